@@ -1,0 +1,75 @@
+#include "dialogue/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+signed char c = '7';
+int lang = 1;
+
+namespace {
+
+#ifdef DESIGN_SWITCHER_NO_PAUSES
+constexpr bool kPausesEnabled = false;
+#else
+constexpr bool kPausesEnabled = true;
+#endif
+
+// The C locale's white space: what a read skips before the choice.
+bool IsBlank(int ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' ||
+         ch == '\f';
+}
+
+struct Farewell {
+  const char* thanks;
+  const char* credit;
+};
+
+constexpr Farewell kFarewell[] = {
+    {"Thank you for using this Software\n", "Programmed by Corvinhale\n"},
+    {"Danke, dass Sie haben dieser Software gerannt!\n",
+     "Programm von Corvinhale\n"},
+};
+
+}  // namespace
+
+void OpenConsole() { platform::PrepareConsole(); }
+
+void Show(const char* text) { std::fputs(text, stdout); }
+
+bool TryRead(const char* prompt) {
+  Show(prompt);
+  std::fflush(stdout);
+  int ch = std::getchar();
+  while (ch != EOF && IsBlank(ch)) ch = std::getchar();
+  if (ch != EOF) c = static_cast<signed char>(ch);
+  Show("\n");
+  return ch != EOF;
+}
+
+void Read(const char* prompt) {
+  if (TryRead(prompt)) return;
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+void Pause(unsigned milliseconds) {
+  std::fflush(stdout);
+  if (kPausesEnabled) platform::SleepMs(milliseconds);
+}
+
+bool Run(const char* command_line) {
+  // The command writes to the same console: our texts must come first.
+  std::fflush(stdout);
+  return platform::RunCommand(command_line);
+}
+
+void End(int language, int status) {
+  const Farewell& text = kFarewell[language == 2 ? 1 : 0];
+  Show(text.thanks);
+  Show(text.credit);
+  Pause(1000);
+  std::exit(status);
+}

@@ -1,0 +1,32 @@
+// The primitives every screen of the dialogue is built from, the two
+// process-wide variables they work on, and the farewell that ends the process.
+#pragma once
+
+// The last character read at any prompt; every decision tests it.
+extern signed char c;
+// The dialogue language chosen at start-up: 1 English, 2 German.
+extern int lang;
+
+// Readies the console for the dialogue; call once before anything is shown.
+void OpenConsole();
+
+// Writes the text to standard output exactly as given.
+void Show(const char* text);
+
+// Shows the prompt, reads the first non-blank character into `c` and shows
+// a line end. Returns false when standard input has nothing more to give.
+bool TryRead(const char* prompt);
+
+// Like TryRead, but at the end of input there is no sensible answer left,
+// so the process ends with status 1 after the line end.
+void Read(const char* prompt);
+
+// Suspends the process; the test build of the program skips the wait.
+void Pause(unsigned milliseconds);
+
+// Hands a command line to the command interpreter and waits for it.
+// Returns true when the command reports success.
+bool Run(const char* command_line);
+
+// Thanks the user, waits a second and ends the process with `status`.
+[[noreturn]] void End(int language, int status = 0);

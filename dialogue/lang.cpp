@@ -1,0 +1,17 @@
+#include "dialogue/console.h"
+#include "dialogue/menu.h"
+
+void Lang() {
+  Show("\nPlease select the language / Waehlen Sie die Sprache, bitte!\n");
+  Show("1: English / Englisch\n");
+  Show("2: German / Deutsch\n");
+  Read("INPUT: ");
+  if (c == '1' || c == '2') {
+    lang = c - '0';
+  } else {
+    lang = 1;
+    Show("ERROR! USING ENGLISH LANUAGE AS DEFAULT! PRESS SPACE.");
+    Run("PAUSE > NUL");
+  }
+  Menu(lang);
+}

@@ -1,0 +1,137 @@
+#include "dialogue/menu.h"
+
+#include "dialogue/console.h"
+#include "install/design.h"
+
+namespace {
+
+struct MenuTexts {
+  const char* loading;
+  const char* vehicle_title;
+  const char* quit_line;
+  const char* vehicle_prompt;
+  const char* no_variants;
+  const char* vehicle_error;
+  const char* design_title;
+  const char* abort_line;
+  const char* design_prompt;
+  const char* design_aborted;
+  const char* design_error;
+  const char* quit_question;
+  const char* quit_declined;
+  char yes_upper;
+  char yes_lower;
+};
+
+constexpr MenuTexts kTexts[] = {
+    {
+        "Loading Program...\n",
+        "Select the Car you want to switch the design.\n",
+        "q: Quit\n",
+        "Choice: ",
+        "There is no Design Switcher for this car.\n",
+        "Error!\n",
+        "Please select the Design for this car.\n",
+        "x: Abort\n",
+        "Choice: ",
+        "Process aborted.\n",
+        "Error with the choice, please try again.\n",
+        "Are you sure you want to exit[Y/N]? ",
+        "Process aborted.\n",
+        'Y',
+        'y',
+    },
+    {
+        "Lade Programm...\n",
+        "Waehlen Sie das Autos Sie moechten das Design wechseln.\n",
+        "q: Verlassen\n",
+        "Choice: ",
+        "Es gibt keinen Design-Switcher fuer dieses Auto.\n",
+        "FEHLER!\n",
+        "Waehlen Sie das Design fuer dieses Auto.\n",
+        "x: Beenden\n",
+        "Auswahl: ",
+        "Sie haben beendet.\n",
+        "Auswahls Fehler, waehlen Sie wieder.\n",
+        "Moechten Sie verlassen[J/N]? ",
+        "Sie haben nicht verlassen.\n",
+        'J',
+        'j',
+    },
+};
+
+// The vehicle lines are the same in both languages; only vehicle 4 has
+// design variants.
+constexpr const char* kVehicleLines[] = {
+    "1: ZT9 - Kastor Polizei\n",
+    "2: ZT9 - Kastor\n",
+    "3: Dorin Coupe' Feldjager\n",
+    "4: Tarven R76 Zivil\n",
+};
+
+constexpr const char* kVariantLines[] = {
+    "1: Task Unit Version\n",
+    "2: Normal Zivil Version\n",
+};
+
+// Returns only when the user leaves the design menu; a chosen variant is
+// installed and ends the program.
+void Designs(const MenuTexts& t, int language) {
+  for (;;) {
+    Show(t.design_title);
+    for (const char* line : kVariantLines) Show(line);
+    Show(t.abort_line);
+    Read(t.design_prompt);
+    switch (c) {
+      case '1':
+        DS(41, language);
+      case '2':
+        DS(42, language);
+      case 'x':
+      case 'X':
+        Show(t.design_aborted);
+        return;
+      default:
+        Show(t.design_error);
+    }
+  }
+}
+
+void ConfirmQuit(const MenuTexts& t, int language) {
+  Read(t.quit_question);
+  if (c == t.yes_upper || c == t.yes_lower) End(language);
+  Show(t.quit_declined);
+}
+
+// One round of the vehicle menu; returns when the menu is to be shown again.
+void Vehicles(const MenuTexts& t, int language) {
+  Show(t.vehicle_title);
+  for (const char* line : kVehicleLines) Show(line);
+  Show(t.quit_line);
+  Read(t.vehicle_prompt);
+  switch (c) {
+    case '1':
+    case '2':
+    case '3':
+      Show(t.no_variants);
+      break;
+    case '4':
+      Designs(t, language);
+      break;
+    case 'q':
+    case 'Q':
+      ConfirmQuit(t, language);
+      break;
+    default:
+      Show(t.vehicle_error);
+  }
+}
+
+}  // namespace
+
+void Menu(int language) {
+  const MenuTexts& t = kTexts[language == 2 ? 1 : 0];
+  Show(t.loading);
+  Pause(15000);
+  for (;;) Vehicles(t, language);
+}

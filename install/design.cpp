@@ -1,0 +1,61 @@
+#include "install/design.h"
+
+#include "dialogue/console.h"
+#include "install/catalogue.h"
+
+namespace {
+
+struct InstallTexts {
+  const char* header;
+  const char* success;
+  const char* failure;
+  const char* preview_question;
+  char yes_upper;
+  char yes_lower;
+};
+
+constexpr InstallTexts kTexts[] = {
+    {
+        "Applying the selected Design:\n",
+        "Design changed successfully!\n",
+        "Design could not be changed!\n",
+        "Do you want to see the images[Y\\N]? ",
+        'Y',
+        'y',
+    },
+    {
+        "* Das Design wurde erfolgreich geaendert:\n",
+        "Design geaendert!\n",
+        "Design konnte nicht geaendert werden!\n",
+        "Moechten Sie die Bilder gesehen[J\\N]? ",
+        'J',
+        'j',
+    },
+};
+
+}  // namespace
+
+void DS(int design, int language) {
+  const InstallTexts& t = kTexts[language == 2 ? 1 : 0];
+  const Design* d = FindDesign(design);
+  if (d == nullptr) End(language, 1);
+
+  Show(t.header);
+  Show(d->label);
+  Show("\n");
+  // Both copies always run, model first; either failing means the vehicle
+  // is not in the chosen design, and the player has to be told so.
+  const bool model_copied = Run(d->copy_model);
+  Show("\n\n");
+  const bool licence_copied = Run(d->copy_licence);
+  Show("\n");
+  const bool installed = model_copied && licence_copied;
+  Show(installed ? t.success : t.failure);
+
+  // No answer at all (end of input) counts as no.
+  if (TryRead(t.preview_question) && (c == t.yes_upper || c == t.yes_lower)) {
+    Run(d->call_front);
+    Run(d->call_rear);
+  }
+  End(language, installed ? 0 : 1);
+}

@@ -1,0 +1,153 @@
+#include "platform/posix_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum class Side { kSource, kDestination };
+
+bool Fail(Side side, int error) {
+  const char* reason;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      reason = side == Side::kSource
+                   ? "The system cannot find the file specified."
+                   : "The system cannot find the path specified.";
+      break;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+      reason = "Access is denied.";
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      reason = "There is not enough space on the disk.";
+      break;
+    default:
+      reason = std::strerror(error);
+  }
+  std::fprintf(stderr, "%s\n", reason);
+  return false;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, where a late write error still shows; returns 0 or errno.
+  int Close() {
+    const int result = close(fd_) == 0 ? 0 : errno;
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+// Copies everything from `in` to `out`; returns 0 or an errno value. The
+// kernel moves the data where it can; plain reads and writes are the
+// fallback for file systems that support neither way.
+int CopyContents(int in, int out) {
+#ifdef __linux__
+  bool kernel_copy = true;
+  while (kernel_copy) {
+    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
+          errno != EOPNOTSUPP) {
+        return errno;
+      }
+      kernel_copy = false;
+    }
+  }
+  for (;;) {
+    const ssize_t n = sendfile(out, in, nullptr, 1 << 30);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EINVAL && errno != ENOSYS) return errno;
+      break;
+    }
+  }
+#endif
+  static char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno != EINTR) return errno;
+      if (w > 0) done += w;
+    }
+  }
+}
+
+// A new, empty file beside `destination`, with the permissions the
+// destination has or a new file would get.
+int CreateTemporary(const std::string& destination, std::string& name) {
+  name = destination + ".XXXXXX";
+  const std::size_t slash = name.find_last_of('/');
+  name.insert(slash == std::string::npos ? 0 : slash + 1, ".");
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return -1;
+  struct stat existing;
+  mode_t mode;
+  if (stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  return fd;
+}
+
+}  // namespace
+
+bool CopyReplacing(const std::string& source, const std::string& destination) {
+  Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return Fail(Side::kSource, errno);
+  struct stat info;
+  if (fstat(in.get(), &info) != 0) return Fail(Side::kSource, errno);
+  if (!S_ISREG(info.st_mode)) return Fail(Side::kSource, EACCES);
+
+  std::string temporary;
+  Fd out(CreateTemporary(destination, temporary));
+  if (out.get() < 0) return Fail(Side::kDestination, errno);
+
+  int error = CopyContents(in.get(), out.get());
+  if (error == 0) error = out.Close();
+  if (error == 0 && rename(temporary.c_str(), destination.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return Fail(Side::kDestination, error);
+  }
+  return true;
+}
