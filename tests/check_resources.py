@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Check the icon and version resources linked into the Windows build.
+
+Usage: check_resources.py PATH/TO/DesignSwitcher.exe   (needs wrestool, icoutils)
+"""
+import re
+import struct
+import subprocess
+import sys
+
+VERSION = (1, 0, 0, 14)
+STRING_NAMES = ['CompanyName', 'FileDescription', 'FileVersion', 'InternalName',
+                'LegalCopyright', 'OriginalFilename', 'ProductName', 'ProductVersion']
+
+
+def need(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def wrestool(exe, *args):
+    """Run wrestool on exe; fail with its complaint if it prints nothing."""
+    try:
+        run = subprocess.run(['wrestool', *args, exe], capture_output=True)
+    except FileNotFoundError:
+        sys.exit('wrestool not found: install icoutils')
+    err = run.stderr.decode(errors='replace').strip()
+    need(run.stdout, f'wrestool {" ".join(args)} gave nothing ({err})')
+    return run.stdout
+
+
+def align4(n):
+    return (n + 3) & ~3
+
+
+def parse_block(data, off, limit):
+    """Decode one version-info node: length, value length, type, UTF-16 key,
+    value, then child nodes; key, value and each child start 4-byte aligned."""
+    length, value_len, vtype = struct.unpack_from('<HHH', data, off)
+    end = off + length
+    need(length >= 6 and end <= limit, f'version node at {off} has bad length {length}')
+    key_end = off + 6
+    while data[key_end:key_end + 2] != b'\0\0':
+        need(key_end < end, f'unterminated key in version node at {off}')
+        key_end += 2
+    key = data[off + 6:key_end].decode('utf-16-le')
+    pos = align4(key_end + 2)
+    size = value_len * 2 if vtype == 1 else value_len  # text counts UTF-16 units
+    node = {'key': key, 'value': data[pos:pos + size], 'children': []}
+    pos = align4(pos + size)
+    while pos < end:
+        child, child_end = parse_block(data, pos, end)
+        node['children'].append(child)
+        pos = align4(child_end)
+    return node, end
+
+
+def only_child(node, key):
+    found = [c for c in node['children'] if c['key'] == key]
+    need(len(found) == 1, f'{node["key"]} holds {len(found)} {key!r} nodes, expected 1')
+    return found[0]
+
+
+def version_root(exe):
+    data = wrestool(exe, '-x', '--raw', '--type=16')
+    root, _ = parse_block(data, 0, len(data))
+    need(root['key'] == 'VS_VERSION_INFO', f'version resource key is {root["key"]!r}')
+    return root
+
+
+def check_listing(exe):
+    listing = wrestool(exe, '-l').decode('latin-1')
+    need(re.search(r"^--type=14 --name='?A'? ", listing, re.M),
+         f'no icon group named A in listing:\n{listing}')
+    need(re.search(r'^--type=16 ', listing, re.M), f'no version resource in listing:\n{listing}')
+
+
+def check_icon(exe):
+    group = wrestool(exe, '-x', '--raw', '--type=14', '--name=A')
+    header = struct.unpack_from('<HHH', group)
+    need(header == (0, 1, 1) and len(group) == 6 + 14,
+         f'icon group header {header} in {len(group)} bytes, expected exactly one icon')
+    width, height, _, _, _, bpp, size, ident = struct.unpack_from('<BBBBHHIH', group, 6)
+    need((width, height, bpp) == (48, 48, 32),
+         f'icon entry is {width}x{height} at {bpp} bpp, expected 48x48 at 32')
+    image = wrestool(exe, '-x', '--raw', '--type=3', f'--name={ident}')
+    dib = struct.unpack_from('<IiiHH', image)
+    need(dib == (40, 48, 96, 1, 32), f'icon image {ident} header (size, w, h, planes, bpp) is {dib}')
+    expected = 40 + 48 * 48 * 4 + 48 * 8  # header, BGRA pixels, 1-bpp mask rows of 8 bytes
+    need(len(image) == size == expected,
+         f'icon image {ident} is {len(image)} bytes, group says {size}, expected {expected}')
+
+
+def check_fixed_info(exe):
+    info = version_root(exe)['value']
+    need(len(info) == 52, f'fixed file info is {len(info)} bytes, expected 52')
+    sig, _, fms, fls, pms, pls = struct.unpack_from('<6I', info)
+    need(sig == 0xFEEF04BD, f'fixed file info signature is {sig:#x}')
+    for what, ms, ls in (('file', fms, fls), ('product', pms, pls)):
+        got = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+        need(got == VERSION, f'{what} version is {".".join(map(str, got))}')
+
+
+def check_strings(exe):
+    table = only_child(only_child(version_root(exe), 'StringFileInfo'), '040904E4')
+    names = [c['key'] for c in table['children']]
+    need(sorted(names) == sorted(STRING_NAMES), f'string table 040904E4 holds {names}')
+    for entry in table['children']:
+        text = entry['value'].decode('utf-16-le').rstrip('\0')
+        need(text == '', f'{entry["key"]} is {text!r}, expected empty')
+
+
+def check_translation(exe):
+    value = only_child(only_child(version_root(exe), 'VarFileInfo'), 'Translation')['value']
+    need(value == struct.pack('<HH', 0x0409, 1252),
+         f'Translation value is {value.hex()}, expected 0x0409, 1252')
+
+
+CHECKS = [
+    ('listing shows icon group A and a version resource', check_listing),
+    ('icon group A holds one 48x48 32-bpp image', check_icon),
+    ('file and product version are 1.0.0.14', check_fixed_info),
+    ('string table 040904E4 has only empty strings', check_strings),
+    ('translation is 0x0409, code page 1252', check_translation),
+]
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit('usage: check_resources.py PATH/TO/program.exe')
+    passed = failed = 0
+    for name, check in CHECKS:
+        try:
+            check(sys.argv[1])
+            passed += 1
+            print(f'ok   {name}')
+        except (AssertionError, struct.error, UnicodeDecodeError) as err:
+            failed += 1
+            print(f'FAIL {name}: {err}')
+    print(f'resources: {passed} passed, {failed} failed')
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

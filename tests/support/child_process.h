@@ -1,0 +1,33 @@
+// Runs the program under test as a child process, the way a player's console
+// would: typed input on standard input, output collected as it arrives.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct OutputChunk {
+  double seconds;  // since the child was started
+  std::string bytes;
+};
+
+struct ChildResult {
+  std::string out;
+  std::string err;
+  std::vector<OutputChunk> out_chunks;
+  double exit_seconds = 0;  // when standard output closed
+  int exit_status = -1;     // exit code, or -1 if it did not exit normally
+  bool timed_out = false;
+};
+
+struct ChildSpec {
+  std::vector<std::string> argv;
+  std::string working_dir;
+  std::string input;                 // fed from a file, then end of input
+  std::vector<std::string> env_set;  // "NAME=value" on top of ours
+  double timeout_seconds = 60;
+};
+
+ChildResult RunChild(const ChildSpec& spec);
+
+// Where a text first appears in the output, in seconds; -1 if never.
+double FirstSeen(const ChildResult& result, const std::string& text);

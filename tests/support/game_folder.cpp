@@ -1,0 +1,86 @@
+#include "support/game_folder.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+const char kOriginalModel[] = "model as shipped with the game\n";
+const char kOriginalLicence[] = "licence texture as shipped with the game\n";
+
+std::string ContentOf(const std::string& file_name) {
+  return "design file " + file_name + "\n";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || fs::is_directory(path)) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+GameFolder::GameFolder(const std::string& addon) {
+  std::string pattern = (fs::temp_directory_path() / "switcher-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  root_ = pattern;
+  addon_ = root_ / fs::u8path(addon);
+
+  fs::create_directories(designs());
+  for (const char* variant : {"TarvenTaskUnit", "TarvenZivil"}) {
+    for (const char* suffix : {".mox", "Lic.ptx", "_front.jpg", "_rear.jpg"}) {
+      const std::string name = std::string(variant) + suffix;
+      WriteFile(designs() / name, ContentOf(name));
+    }
+  }
+  fs::create_directories(vehicle() / "textures");
+  WriteFile(model(), kOriginalModel);
+  WriteFile(licence(), kOriginalLicence);
+
+  fs::create_directories(viewer_dir());
+  const fs::path viewer = viewer_dir() / "xdg-open";
+  WriteFile(viewer, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                        (root_ / "opened.log").string() + "'\n");
+  fs::permissions(viewer, fs::perms::owner_all);
+}
+
+GameFolder::~GameFolder() {
+  std::error_code ignored;
+  // Tests may leave folders without write permission behind.
+  for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+    if (entry.is_directory(ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_all,
+                      fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(root_, ignored);
+}
+
+fs::path GameFolder::designs() const {
+  return addon_ / "files" / "ZT9" / "QVL_Tarven";
+}
+
+fs::path GameFolder::vehicle() const {
+  return addon_.parent_path() / "Autos" / "Tarven_R76_Zivil_ZT9";
+}
+
+fs::path GameFolder::model() const {
+  return vehicle() / "Tarven_R76_Zivil_ZT9.mox";
+}
+
+fs::path GameFolder::licence() const {
+  return vehicle() / "textures" / "License.ptx";
+}
+
+std::vector<std::string> GameFolder::OpenedPictures() const {
+  std::vector<std::string> pictures;
+  std::ifstream log(root_ / "opened.log");
+  for (std::string line; std::getline(log, line);) pictures.push_back(line);
+  return pictures;
+}

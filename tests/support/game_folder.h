@@ -1,0 +1,47 @@
+// A throwaway game installation: the add-on folder with the design files,
+// the game's "Autos" folder beside it, and a picture viewer that only notes
+// what it was asked to open.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class GameFolder {
+ public:
+  // `addon` is where the add-on folder lies below a fresh temporary folder;
+  // the game's "Autos" folder is put beside it. Blanks and non-ASCII letters
+  // (UTF-8) are welcome.
+  explicit GameFolder(const std::string& addon = "game/addon");
+  ~GameFolder();
+  GameFolder(const GameFolder&) = delete;
+  GameFolder& operator=(const GameFolder&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  // The working directory of the program: the add-on folder.
+  const std::filesystem::path& addon() const { return addon_; }
+  // Folder of the design files below the add-on folder.
+  std::filesystem::path designs() const;
+  // The game's folder of the vehicle with variants.
+  std::filesystem::path vehicle() const;
+  std::filesystem::path model() const;
+  std::filesystem::path licence() const;
+  // Put first on PATH so that pictures "open" in the recording viewer.
+  std::filesystem::path viewer_dir() const { return root_ / "bin"; }
+
+  // Pictures the viewer was asked to open, in order.
+  std::vector<std::string> OpenedPictures() const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path addon_;
+};
+
+// What each design file holds, so that a copy can be told from the original.
+std::string ContentOf(const std::string& file_name);
+// What the vehicle's two files hold before anything is installed.
+extern const char kOriginalModel[];
+extern const char kOriginalLicence[];
+// The contents of a file, or "<missing>".
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);

@@ -1,0 +1,70 @@
+#include "support/target.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+Target target;
+
+}  // namespace
+
+const Target& TestTarget() { return target; }
+
+bool UnderWine() { return !target.wine.empty(); }
+
+ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
+                        double timeout_seconds) {
+  ChildSpec spec;
+  spec.argv = UnderWine() ? std::vector<std::string>{target.wine, target.program}
+                          : std::vector<std::string>{target.program};
+  spec.working_dir = game.addon().string();
+  spec.input = input;
+  const char* path = std::getenv("PATH");
+  spec.env_set = {"PATH=" + game.viewer_dir().string() + ":" +
+                  (path != nullptr ? path : "/usr/bin:/bin")};
+  spec.timeout_seconds = timeout_seconds;
+  return RunChild(spec);
+}
+
+std::vector<std::string> OpenedPictures(const GameFolder& game,
+                                        const ChildResult& result) {
+  std::vector<std::string> pictures;
+  if (!UnderWine()) {
+    for (std::string picture : game.OpenedPictures()) {
+      for (char& ch : picture) {
+        if (ch == '/') ch = '\\';
+      }
+      pictures.push_back(picture);
+    }
+    return pictures;
+  }
+  const std::string before = "Can't recognize '\"";
+  const std::string after = "\"' as an internal or external command";
+  for (std::size_t at = result.err.find(before); at != std::string::npos;
+       at = result.err.find(before, at + 1)) {
+    const std::size_t start = at + before.size();
+    const std::size_t end = result.err.find(after, start);
+    if (end == std::string::npos) break;
+    pictures.push_back(result.err.substr(start, end - start));
+  }
+  return pictures;
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--program=", 10) == 0) {
+      target.program = argv[i] + 10;
+    } else if (std::strncmp(argv[i], "--wine=", 7) == 0) {
+      target.wine = argv[i] + 7;
+    }
+  }
+  if (target.program.empty()) {
+    std::fprintf(stderr, "usage: %s --program=PATH [--wine=PATH]\n", argv[0]);
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}

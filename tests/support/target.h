@@ -1,0 +1,28 @@
+// The program a test run is aimed at: a native build, or a Windows build
+// started through Wine. Test executables take it from their command line:
+//   --program=PATH [--wine=PATH-TO-WINE]
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/game_folder.h"
+
+struct Target {
+  std::string program;
+  std::string wine;  // empty for a native program
+};
+
+const Target& TestTarget();
+bool UnderWine();
+
+// Runs the program in the add-on folder of `game` with `input` typed.
+ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
+                        double timeout_seconds = 60);
+
+// The pictures the program had opened, in order, as its command lines name
+// them (backslashes). Natively the recording viewer tells; Wine's command
+// interpreter cannot open pictures and names each one in its complaint.
+std::vector<std::string> OpenedPictures(const GameFolder& game,
+                                        const ChildResult& result);

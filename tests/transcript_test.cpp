@@ -1,0 +1,293 @@
+// Whole runs of the dialogue: typed input in, exact output, exit status,
+// the vehicle's two files and the opened pictures out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/game_folder.h"
+#include "support/target.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStart =
+    "Loading Language Menu...\n"
+    "Please select the language / Waehlen Sie die Sprache, bitte!\n"
+    "1: English / Englisch\n"
+    "2: German / Deutsch\n"
+    "INPUT: \n";
+const std::string kFallback =
+    "ERROR! USING ENGLISH LANUAGE AS DEFAULT! PRESS SPACE.";
+
+// What the dialogue shows, screen by screen, in one language.
+struct Screens {
+  std::string loading;
+  std::string vehicles;
+  std::string no_variants;
+  std::string vehicle_error;
+  std::string designs;
+  std::string design_aborted;
+  std::string design_error;
+  std::string quit;
+  std::string quit_declined;
+  std::string header;
+  std::string success;
+  std::string failure;
+  std::string preview;
+  std::string farewell;
+};
+
+const std::string kVehicleLines =
+    "1: ZT9 - Kastor Polizei\n"
+    "2: ZT9 - Kastor\n"
+    "3: Dorin Coupe' Feldjager\n"
+    "4: Tarven R76 Zivil\n";
+const std::string kVariantLines =
+    "1: Task Unit Version\n"
+    "2: Normal Zivil Version\n";
+
+const Screens kEn = {
+    "Loading Program...\n",
+    "Select the Car you want to switch the design.\n" + kVehicleLines +
+        "q: Quit\nChoice: \n",
+    "There is no Design Switcher for this car.\n",
+    "Error!\n",
+    "Please select the Design for this car.\n" + kVariantLines +
+        "x: Abort\nChoice: \n",
+    "Process aborted.\n",
+    "Error with the choice, please try again.\n",
+    "Are you sure you want to exit[Y/N]? \n",
+    "Process aborted.\n",
+    "Applying the selected Design:\n",
+    "Design changed successfully!\n",
+    "Design could not be changed!\n",
+    "Do you want to see the images[Y\\N]? \n",
+    "Thank you for using this Software\nProgrammed by Corvinhale\n",
+};
+
+const Screens kDe = {
+    "Lade Programm...\n",
+    "Waehlen Sie das Autos Sie moechten das Design wechseln.\n" +
+        kVehicleLines + "q: Verlassen\nChoice: \n",
+    "Es gibt keinen Design-Switcher fuer dieses Auto.\n",
+    "FEHLER!\n",
+    "Waehlen Sie das Design fuer dieses Auto.\n" + kVariantLines +
+        "x: Beenden\nAuswahl: \n",
+    "Sie haben beendet.\n",
+    "Auswahls Fehler, waehlen Sie wieder.\n",
+    "Moechten Sie verlassen[J/N]? \n",
+    "Sie haben nicht verlassen.\n",
+    "* Das Design wurde erfolgreich geaendert:\n",
+    "Design geaendert!\n",
+    "Design konnte nicht geaendert werden!\n",
+    "Moechten Sie die Bilder gesehen[J\\N]? \n",
+    "Danke, dass Sie haben dieser Software gerannt!\nProgramm von Corvinhale\n",
+};
+
+enum class Variant { kTaskUnit, kZivil };
+enum class Copy { kBoth, kFailed };
+
+const char* Label(Variant v) {
+  return v == Variant::kTaskUnit ? "Tarven R76 - Task Unit Version\n"
+                                 : "Tarven R76 - Normal Zivil Version\n";
+}
+
+// From the header to the answered preview question.
+std::string Install(const Screens& s, Variant v, Copy copy = Copy::kBoth) {
+  return s.header + Label(v) + "\n" + "\n\n" + "\n" +
+         (copy == Copy::kBoth ? s.success : s.failure) + s.preview;
+}
+
+const std::vector<std::string> kTaskUnitPictures = {
+    "files\\ZT9\\QVL_Tarven\\TarvenTaskUnit_front.jpg",
+    "files\\ZT9\\QVL_Tarven\\TarvenTaskUnit_rear.jpg"};
+const std::vector<std::string> kZivilPictures = {
+    "files\\ZT9\\QVL_Tarven\\TarvenZivil_front.jpg",
+    "files\\ZT9\\QVL_Tarven\\TarvenZivil_rear.jpg"};
+
+// What a file of the vehicle holds afterwards.
+enum class Holds { kOriginal, kTaskUnit, kZivil, kMissing };
+
+std::string Expected(Holds holds, bool model) {
+  switch (holds) {
+    case Holds::kOriginal:
+      return model ? kOriginalModel : kOriginalLicence;
+    case Holds::kTaskUnit:
+      return ContentOf(model ? "TarvenTaskUnit.mox" : "TarvenTaskUnitLic.ptx");
+    case Holds::kZivil:
+      return ContentOf(model ? "TarvenZivil.mox" : "TarvenZivilLic.ptx");
+    case Holds::kMissing:
+      break;
+  }
+  return "<missing>";
+}
+
+struct Case {
+  std::string name;
+  std::string input;
+  std::string out;
+  int status;
+  Holds model;
+  Holds licence;
+  std::vector<std::string> pictures;
+  std::function<void(GameFolder&)> prepare = nullptr;
+  std::string addon = "game/addon";
+  // What the command interpreter says of a failed copy (native, Wine).
+  std::string native_error = "";
+  std::string wine_error = "";
+};
+
+void RemoveFiles(GameFolder& game) { fs::remove_all(game.addon() / "files"); }
+void RemoveTextures(GameFolder& game) {
+  fs::remove_all(game.vehicle() / "textures");
+}
+
+std::vector<Case> Cases() {
+  const auto& en = kEn;
+  const auto& de = kDe;
+  const std::string en_menu = kStart + en.loading + en.vehicles;
+  const std::string de_menu = kStart + de.loading + de.vehicles;
+  return {
+      // The main roads.
+      {"EnglishZivilNoPictures", "1\n4\n2\nn\n",
+       en_menu + en.designs + Install(en, Variant::kZivil) + en.farewell, 0,
+       Holds::kZivil, Holds::kZivil, {}},
+      {"GermanTaskUnitWithPictures", "2\n4\n1\nJ\n",
+       de_menu + de.designs + Install(de, Variant::kTaskUnit) + de.farewell, 0,
+       Holds::kTaskUnit, Holds::kTaskUnit, kTaskUnitPictures},
+      {"EnglishPicturesLowerCaseYes", "1\n4\n2\ny\n",
+       en_menu + en.designs + Install(en, Variant::kZivil) + en.farewell, 0,
+       Holds::kZivil, Holds::kZivil, kZivilPictures},
+      {"GermanPicturesLowerCaseYes", "2\n4\n2\nj\n",
+       de_menu + de.designs + Install(de, Variant::kZivil) + de.farewell, 0,
+       Holds::kZivil, Holds::kZivil, kZivilPictures},
+      {"EnglishYesKeyOfGermanIsNo", "1\n4\n1\nJ\n",
+       en_menu + en.designs + Install(en, Variant::kTaskUnit) + en.farewell, 0,
+       Holds::kTaskUnit, Holds::kTaskUnit, {}},
+      {"GermanYesKeyOfEnglishIsNo", "2\n4\n1\nY\n",
+       de_menu + de.designs + Install(de, Variant::kTaskUnit) + de.farewell, 0,
+       Holds::kTaskUnit, Holds::kTaskUnit, {}},
+
+      // Language fallback: the notice, a key press, then English.
+      {"FallbackToEnglish", "x\n \n4\n2\nn\n",
+       kStart + kFallback + en.loading + en.vehicles + en.designs +
+           Install(en, Variant::kZivil) + en.farewell,
+       0, Holds::kZivil, Holds::kZivil, {}},
+
+      // Quit confirmation: each language's own yes keys only.
+      {"EnglishQuitUpperY", "1\nq\nY\n", en_menu + en.quit + en.farewell, 0,
+       Holds::kOriginal, Holds::kOriginal, {}},
+      {"EnglishQuitLowerY", "1\nQ\ny\n", en_menu + en.quit + en.farewell, 0,
+       Holds::kOriginal, Holds::kOriginal, {}},
+      {"GermanQuitLowerJ", "2\nq\nj\n", de_menu + de.quit + de.farewell, 0,
+       Holds::kOriginal, Holds::kOriginal, {}},
+      {"GermanQuitDeclinedByY", "2\nq\nY\nQ\nJ\n",
+       de_menu + de.quit + de.quit_declined + de.vehicles + de.quit +
+           de.farewell,
+       0, Holds::kOriginal, Holds::kOriginal, {}},
+      {"EnglishQuitDeclinedByJ", "1\nq\nJ\nq\ny\n",
+       en_menu + en.quit + en.quit_declined + en.vehicles + en.quit +
+           en.farewell,
+       0, Holds::kOriginal, Holds::kOriginal, {}},
+
+      // Menu errors and the design menu's way back.
+      {"VehicleErrorsAndNoVariants", "1\n0\n5\nZ\n1\n2\n3\nq\ny\n",
+       en_menu + en.vehicle_error + en.vehicles + en.vehicle_error +
+           en.vehicles + en.vehicle_error + en.vehicles + en.no_variants +
+           en.vehicles + en.no_variants + en.vehicles + en.no_variants +
+           en.vehicles + en.quit + en.farewell,
+       0, Holds::kOriginal, Holds::kOriginal, {}},
+      {"GermanNoVariantsAndError", "2\n3\n0\nq\nj\n",
+       de_menu + de.no_variants + de.vehicles + de.vehicle_error +
+           de.vehicles + de.quit + de.farewell,
+       0, Holds::kOriginal, Holds::kOriginal, {}},
+      {"EnglishDesignAbortAndError", "1\n4\nx\n4\n3\n1\nn\n",
+       en_menu + en.designs + en.design_aborted + en.vehicles + en.designs +
+           en.design_error + en.designs + Install(en, Variant::kTaskUnit) +
+           en.farewell,
+       0, Holds::kTaskUnit, Holds::kTaskUnit, {}},
+      {"GermanDesignAbortAndError", "2\n4\nX\n4\nq\n2\nn\n",
+       de_menu + de.designs + de.design_aborted + de.vehicles + de.designs +
+           de.design_error + de.designs + Install(de, Variant::kZivil) +
+           de.farewell,
+       0, Holds::kZivil, Holds::kZivil, {}},
+
+      // Only the first character counts; the rest answers later prompts.
+      {"OneLineAnswersTwoPrompts", "1\n4 1\nn\n",
+       en_menu + en.designs + Install(en, Variant::kTaskUnit) + en.farewell, 0,
+       Holds::kTaskUnit, Holds::kTaskUnit, {}},
+      {"BlankLinesAreSkipped", "\n   \n\t 1\n\n\n   q\r\ny\n",
+       en_menu + en.quit + en.farewell, 0, Holds::kOriginal, Holds::kOriginal,
+       {}},
+      {"WordQuitAnswersFourPrompts", "1\nquit",
+       en_menu + en.quit + en.quit_declined + en.vehicles + en.vehicle_error +
+           en.vehicles + en.vehicle_error + en.vehicles,
+       1, Holds::kOriginal, Holds::kOriginal, {}},
+
+      // End of input: the program stops instead of asking forever.
+      {"EndOfInputAtLanguageMenu", "", kStart, 1, Holds::kOriginal,
+       Holds::kOriginal, {}},
+      {"OnlyBlanksThenEnd", "  \n\n \t\n", kStart, 1, Holds::kOriginal,
+       Holds::kOriginal, {}},
+      {"EndOfInputAtDesignMenu", "2\n4\n", de_menu + de.designs, 1,
+       Holds::kOriginal, Holds::kOriginal, {}},
+      {"EndOfInputAtQuitQuestion", "1\nq", en_menu + en.quit, 1,
+       Holds::kOriginal, Holds::kOriginal, {}},
+      {"EndOfInputAtPreviewMeansNo", "1\n4\n2",
+       en_menu + en.designs + Install(en, Variant::kZivil) + en.farewell, 0,
+       Holds::kZivil, Holds::kZivil, {}},
+
+      // Copies that fail are reported as failures.
+      {"FilesFolderMissing", "1\n4\n2\nn\n",
+       en_menu + en.designs + Install(en, Variant::kZivil, Copy::kFailed) +
+           en.farewell,
+       1, Holds::kOriginal, Holds::kOriginal, {}, RemoveFiles, "game/addon",
+       "The system cannot find the file specified.\n"
+       "The system cannot find the file specified.\n",
+       "File not found."},
+      {"GermanTexturesFolderMissing", "2\n4\n1\n",
+       de_menu + de.designs + Install(de, Variant::kTaskUnit, Copy::kFailed) +
+           de.farewell,
+       1, Holds::kTaskUnit, Holds::kMissing, {}, RemoveTextures, "game/addon",
+       "The system cannot find the path specified.\n", "Path not found."},
+
+      // The game may live anywhere.
+      {"PathWithBlanksAndUmlauts", "1\n4\n1\ny\n",
+       en_menu + en.designs + Install(en, Variant::kTaskUnit) + en.farewell, 0,
+       Holds::kTaskUnit, Holds::kTaskUnit, kTaskUnitPictures, nullptr,
+       "Spiele/\xC3\x9C" "bungs Mod/Design Switcher"},
+  };
+}
+
+class Transcript : public testing::TestWithParam<Case> {};
+
+TEST_P(Transcript, RunsAsTyped) {
+  const Case& tc = GetParam();
+  GameFolder game(tc.addon);
+  if (tc.prepare) tc.prepare(game);
+
+  const ChildResult result = RunSwitcher(game, tc.input);
+
+  ASSERT_FALSE(result.timed_out) << result.out;
+  EXPECT_EQ(result.out, tc.out);
+  EXPECT_EQ(result.exit_status, tc.status) << result.err;
+  EXPECT_EQ(ReadFile(game.model()), Expected(tc.model, true));
+  EXPECT_EQ(ReadFile(game.licence()), Expected(tc.licence, false));
+  EXPECT_EQ(OpenedPictures(game, result), tc.pictures) << result.err;
+  if (!UnderWine()) {
+    EXPECT_EQ(result.err, tc.native_error);
+  } else {
+    EXPECT_NE(result.err.find(tc.wine_error), std::string::npos) << result.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& param) {
+                           return param.param.name;
+                         });
+
+}  // namespace
