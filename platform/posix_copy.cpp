@@ -13,14 +13,15 @@
 
 namespace {
 
-enum class Side { kSource, kDestination };
+enum class Missing { kFile, kPath };
 
-bool Fail(Side side, int error) {
+// Says why a copy failed, as the Windows command interpreter would.
+bool Fail(int error, Missing missing = Missing::kPath) {
   const char* reason;
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-      reason = side == Side::kSource
+      reason = missing == Missing::kFile
                    ? "The system cannot find the file specified."
                    : "The system cannot find the path specified.";
       break;
@@ -127,18 +128,28 @@ int CreateTemporary(const std::string& destination, std::string& name) {
   return fd;
 }
 
+// A source that is not there: is it the file or a folder on its way?
+bool FailOnSource(const std::string& source, int error) {
+  const std::size_t slash = source.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : source.substr(0, slash + 1);
+  struct stat info;
+  const bool folder_exists = stat(folder.c_str(), &info) == 0;
+  return Fail(error, folder_exists ? Missing::kFile : Missing::kPath);
+}
+
 }  // namespace
 
 bool CopyReplacing(const std::string& source, const std::string& destination) {
   Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return Fail(Side::kSource, errno);
+  if (in.get() < 0) return FailOnSource(source, errno);
   struct stat info;
-  if (fstat(in.get(), &info) != 0) return Fail(Side::kSource, errno);
-  if (!S_ISREG(info.st_mode)) return Fail(Side::kSource, EACCES);
+  if (fstat(in.get(), &info) != 0) return Fail(errno);
+  if (!S_ISREG(info.st_mode)) return Fail(EACCES);
 
   std::string temporary;
   Fd out(CreateTemporary(destination, temporary));
-  if (out.get() < 0) return Fail(Side::kDestination, errno);
+  if (out.get() < 0) return Fail(errno);
 
   int error = CopyContents(in.get(), out.get());
   if (error == 0) error = out.Close();
@@ -147,7 +158,7 @@ bool CopyReplacing(const std::string& source, const std::string& destination) {
   }
   if (error != 0) {
     unlink(temporary.c_str());
-    return Fail(Side::kDestination, error);
+    return Fail(error);
   }
   return true;
 }

@@ -7,13 +7,21 @@ set -eu
 action=$1
 export WINEPREFIX=$2
 export WINEDEBUG=-all
+log=$WINEPREFIX.log
 case $action in
   start)
     mkdir -p "$WINEPREFIX"
-    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i
-    wineserver -p
+    wineserver -k >/dev/null 2>&1 || true
+    # The server and the programs Wine starts for itself outlive this script:
+    # they must not hold on to the test runner's output.
+    if ! { wineserver -p && { [ -f "$WINEPREFIX/system.reg" ] || wineboot -i; }; } \
+        </dev/null >"$log" 2>&1; then
+      cat "$log" >&2
+      exit 1
+    fi
+    wine cmd /c echo Wine is ready </dev/null 2>>"$log"
     ;;
   stop)
-    wineserver -k || true
+    wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
 esac

@@ -246,9 +246,9 @@ std::vector<Case> Cases() {
        en_menu + en.designs + Install(en, Variant::kZivil, Copy::kFailed) +
            en.farewell,
        1, Holds::kOriginal, Holds::kOriginal, {}, RemoveFiles, "game/addon",
-       "The system cannot find the file specified.\n"
-       "The system cannot find the file specified.\n",
-       "File not found."},
+       "The system cannot find the path specified.\n"
+       "The system cannot find the path specified.\n",
+       "Path not found."},
       {"GermanTexturesFolderMissing", "2\n4\n1\n",
        de_menu + de.designs + Install(de, Variant::kTaskUnit, Copy::kFailed) +
            de.farewell,
@@ -262,6 +262,8 @@ std::vector<Case> Cases() {
        "Spiele/\xC3\x9C" "bungs Mod/Design Switcher"},
   };
 }
+
+void PrintTo(const Case& tc, std::ostream* os) { *os << tc.name; }
 
 class Transcript : public testing::TestWithParam<Case> {};
 
