@@ -142,6 +142,9 @@ struct Case {
 };
 
 void RemoveFiles(GameFolder& game) { fs::remove_all(game.addon() / "files"); }
+void RemoveZivilLicence(GameFolder& game) {
+  fs::remove(game.designs() / "TarvenZivilLic.ptx");
+}
 void RemoveTextures(GameFolder& game) {
   fs::remove_all(game.vehicle() / "textures");
 }
@@ -249,6 +252,12 @@ std::vector<Case> Cases() {
        "The system cannot find the path specified.\n"
        "The system cannot find the path specified.\n",
        "Path not found."},
+      {"LicenceSourceMissing", "1\n4\n2\ny\n",
+       en_menu + en.designs + Install(en, Variant::kZivil, Copy::kFailed) +
+           en.farewell,
+       1, Holds::kZivil, Holds::kOriginal, kZivilPictures, RemoveZivilLicence,
+       "game/addon", "The system cannot find the file specified.\n",
+       "File not found."},
       {"GermanTexturesFolderMissing", "2\n4\n1\n",
        de_menu + de.designs + Install(de, Variant::kTaskUnit, Copy::kFailed) +
            de.farewell,

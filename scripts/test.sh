@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs what is missing, builds the native and the Windows program, and
+# runs every test: the native build directly, the Windows build under Wine.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh all
+cmake --preset windows
+cmake --build --preset windows
+cmake --preset all
+cmake --build --preset all
+ctest --preset all -j2
