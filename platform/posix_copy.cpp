@@ -34,6 +34,7 @@ bool Fail(int error, Missing missing = Missing::kPath) {
       break;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       reason = "There is not enough space on the disk.";
       break;
     default:

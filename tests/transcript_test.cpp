@@ -8,99 +8,12 @@
 #include <vector>
 
 #include "support/game_folder.h"
+#include "support/screens.h"
 #include "support/target.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kStart =
-    "Loading Language Menu...\n"
-    "Please select the language / Waehlen Sie die Sprache, bitte!\n"
-    "1: English / Englisch\n"
-    "2: German / Deutsch\n"
-    "INPUT: \n";
-const std::string kFallback =
-    "ERROR! USING ENGLISH LANUAGE AS DEFAULT! PRESS SPACE.";
-
-// What the dialogue shows, screen by screen, in one language.
-struct Screens {
-  std::string loading;
-  std::string vehicles;
-  std::string no_variants;
-  std::string vehicle_error;
-  std::string designs;
-  std::string design_aborted;
-  std::string design_error;
-  std::string quit;
-  std::string quit_declined;
-  std::string header;
-  std::string success;
-  std::string failure;
-  std::string preview;
-  std::string farewell;
-};
-
-const std::string kVehicleLines =
-    "1: ZT9 - Kastor Polizei\n"
-    "2: ZT9 - Kastor\n"
-    "3: Dorin Coupe' Feldjager\n"
-    "4: Tarven R76 Zivil\n";
-const std::string kVariantLines =
-    "1: Task Unit Version\n"
-    "2: Normal Zivil Version\n";
-
-const Screens kEn = {
-    "Loading Program...\n",
-    "Select the Car you want to switch the design.\n" + kVehicleLines +
-        "q: Quit\nChoice: \n",
-    "There is no Design Switcher for this car.\n",
-    "Error!\n",
-    "Please select the Design for this car.\n" + kVariantLines +
-        "x: Abort\nChoice: \n",
-    "Process aborted.\n",
-    "Error with the choice, please try again.\n",
-    "Are you sure you want to exit[Y/N]? \n",
-    "Process aborted.\n",
-    "Applying the selected Design:\n",
-    "Design changed successfully!\n",
-    "Design could not be changed!\n",
-    "Do you want to see the images[Y\\N]? \n",
-    "Thank you for using this Software\nProgrammed by Corvinhale\n",
-};
-
-const Screens kDe = {
-    "Lade Programm...\n",
-    "Waehlen Sie das Autos Sie moechten das Design wechseln.\n" +
-        kVehicleLines + "q: Verlassen\nChoice: \n",
-    "Es gibt keinen Design-Switcher fuer dieses Auto.\n",
-    "FEHLER!\n",
-    "Waehlen Sie das Design fuer dieses Auto.\n" + kVariantLines +
-        "x: Beenden\nAuswahl: \n",
-    "Sie haben beendet.\n",
-    "Auswahls Fehler, waehlen Sie wieder.\n",
-    "Moechten Sie verlassen[J/N]? \n",
-    "Sie haben nicht verlassen.\n",
-    "* Das Design wurde erfolgreich geaendert:\n",
-    "Design geaendert!\n",
-    "Design konnte nicht geaendert werden!\n",
-    "Moechten Sie die Bilder gesehen[J\\N]? \n",
-    "Danke, dass Sie haben dieser Software gerannt!\nProgramm von Corvinhale\n",
-};
-
-enum class Variant { kTaskUnit, kZivil };
-enum class Copy { kBoth, kFailed };
-
-const char* Label(Variant v) {
-  return v == Variant::kTaskUnit ? "Tarven R76 - Task Unit Version\n"
-                                 : "Tarven R76 - Normal Zivil Version\n";
-}
-
-// From the header to the answered preview question.
-std::string Install(const Screens& s, Variant v, Copy copy = Copy::kBoth) {
-  return s.header + Label(v) + "\n" + "\n\n" + "\n" +
-         (copy == Copy::kBoth ? s.success : s.failure) + s.preview;
-}
 
 const std::vector<std::string> kTaskUnitPictures = {
     "files\\ZT9\\QVL_Tarven\\TarvenTaskUnit_front.jpg",
@@ -145,6 +58,7 @@ void RemoveFiles(GameFolder& game) { fs::remove_all(game.addon() / "files"); }
 void RemoveZivilLicence(GameFolder& game) {
   fs::remove(game.designs() / "TarvenZivilLic.ptx");
 }
+void RemoveVehicle(GameFolder& game) { fs::remove_all(game.vehicle()); }
 void RemoveTextures(GameFolder& game) {
   fs::remove_all(game.vehicle() / "textures");
 }
@@ -258,6 +172,13 @@ std::vector<Case> Cases() {
        1, Holds::kZivil, Holds::kOriginal, kZivilPictures, RemoveZivilLicence,
        "game/addon", "The system cannot find the file specified.\n",
        "File not found."},
+      {"VehicleFolderMissing", "1\n4\n1\nn\n",
+       en_menu + en.designs + Install(en, Variant::kTaskUnit, Copy::kFailed) +
+           en.farewell,
+       1, Holds::kMissing, Holds::kMissing, {}, RemoveVehicle, "game/addon",
+       "The system cannot find the path specified.\n"
+       "The system cannot find the path specified.\n",
+       "Path not found."},
       {"GermanTexturesFolderMissing", "2\n4\n1\n",
        de_menu + de.designs + Install(de, Variant::kTaskUnit, Copy::kFailed) +
            de.farewell,

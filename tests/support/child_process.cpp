@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,12 @@ ChildResult RunChild(const ChildSpec& spec) {
   const pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
+    if (spec.file_size_limit > 0) {
+      const rlim_t limit = static_cast<rlim_t>(spec.file_size_limit);
+      const rlimit size = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &size);
+      signal(SIGXFSZ, SIG_IGN);
+    }
     if (chdir(spec.working_dir.c_str()) != 0) _exit(126);
     lseek(input_fd, 0, SEEK_SET);
     dup2(input_fd, 0);

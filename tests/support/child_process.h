@@ -25,6 +25,9 @@ struct ChildSpec {
   std::string input;                 // fed from a file, then end of input
   std::vector<std::string> env_set;  // "NAME=value" on top of ours
   double timeout_seconds = 60;
+  // When set, writes past this many bytes fail in the child (EFBIG), as on a
+  // full disk; 0 leaves the limit alone.
+  long long file_size_limit = 0;
 };
 
 ChildResult RunChild(const ChildSpec& spec);

@@ -16,7 +16,7 @@ const Target& TestTarget() { return target; }
 bool UnderWine() { return !target.wine.empty(); }
 
 ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
-                        double timeout_seconds) {
+                        double timeout_seconds, long long file_size_limit) {
   ChildSpec spec;
   spec.argv = UnderWine() ? std::vector<std::string>{target.wine, target.program}
                           : std::vector<std::string>{target.program};
@@ -26,6 +26,7 @@ ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
   spec.env_set = {"PATH=" + game.viewer_dir().string() + ":" +
                   (path != nullptr ? path : "/usr/bin:/bin")};
   spec.timeout_seconds = timeout_seconds;
+  spec.file_size_limit = file_size_limit;
   return RunChild(spec);
 }
 

@@ -19,7 +19,8 @@ bool UnderWine();
 
 // Runs the program in the add-on folder of `game` with `input` typed.
 ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
-                        double timeout_seconds = 60);
+                        double timeout_seconds = 60,
+                        long long file_size_limit = 0);
 
 // The pictures the program had opened, in order, as its command lines name
 // them (backslashes). Natively the recording viewer tells; Wine's command

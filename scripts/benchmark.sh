@@ -1,0 +1,152 @@
+#!/bin/bash
+# Prints figures about the program's speed, memory and size. It asserts
+# nothing (it only says whether each target is met), but stops loudly if an
+# install leaves files that differ from the design's.
+#  1. the install road of DesignSwitcherNoPause (English, Tarven R76, Task
+#     Unit, no pictures) with a 256 MiB model and a 64 MiB licence texture,
+#     against cp of the same two files to the same two places: medians, ratio
+#  2. the program's peak memory (max RSS) on that road, and with tiny files
+#  3. the time from start to the first prompt with the pauses compiled out,
+#     natively and for the .exe under Wine with a warm Wine server
+#  4. the size of the Windows program
+#  5. the install road of the .exe under Wine against cp, for information
+# The game folders lie in build/ (the build's file system) and are removed at
+# the end; the Wine prefix stays in build/bench-wineprefix for the next run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+runs=5          # install roads of each kind, alternating with cp
+wine_runs=3     # the same under Wine
+prompt_runs=21  # starts to the first prompt, for each build
+
+scripts/install-deps.sh all
+if [ ! -x /usr/bin/time ]; then
+  apt-get update -qq && apt-get install -y -qq time >/dev/null
+fi
+
+mkdir -p build
+place=$(mktemp -d "$root/build/bench.XXXXXX")
+prefix=$root/build/bench-wineprefix
+wine_started=
+finish() {
+  cd "$root"
+  [ -z "$wine_started" ] || "$root/scripts/wine-server.sh" stop "$prefix"
+  rm -rf "$place"
+}
+trap finish EXIT
+fail() { echo "BENCHMARK FAILED: $*" >&2; exit 1; }
+
+if ! { cmake --preset native && cmake --build --preset native --target DesignSwitcherNoPause &&
+       cmake --preset windows && cmake --build --preset windows; } >"$place/build.log" 2>&1; then
+  cat "$place/build.log" >&2
+  fail "the build failed"
+fi
+program=$root/build/native/DesignSwitcherNoPause
+exe_dir=$root/build/windows
+printf '1\n4\n1\nn\n' >"$place/road.txt"  # English, vehicle 4, design 1, no pictures
+
+designs=files/ZT9/QVL_Tarven
+model_from=$designs/TarvenTaskUnit.mox
+licence_from=$designs/TarvenTaskUnitLic.ptx
+model_to=../Autos/Tarven_R76_Zivil_ZT9/Tarven_R76_Zivil_ZT9.mox
+licence_to=../Autos/Tarven_R76_Zivil_ZT9/textures/License.ptx
+
+# Lays out a game folder whose add-on holds a Task Unit model and licence
+# texture of random bytes of the given sizes; leaves the shell in the add-on.
+enter_game() {  # folder model-size licence-size
+  mkdir -p "$1/addon/$designs" "$1/Autos/Tarven_R76_Zivil_ZT9/textures"
+  cd "$1/addon"
+  head -c "$2" /dev/urandom >"$model_from"
+  head -c "$3" /dev/urandom >"$licence_from"
+  echo "as shipped" | tee "$model_to" >"$licence_to"
+}
+
+# Runs a command, appending its wall time in microseconds to the named array;
+# returns the command's exit status.
+timed() {  # array command...
+  local -n times=$1
+  shift
+  local start=$EPOCHREALTIME status=0
+  "$@" || status=$?
+  local end=$EPOCHREALTIME
+  times+=($((${end/./} - ${start/./})))
+  return $status
+}
+median_ms() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
+    END { printf "%.1f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'
+}
+ms_list() { printf '%s\n' "$@" | awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1000 }'; }
+verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "met" : "NOT met") }'; }
+
+install_native() { "$program" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"; }
+install_wine() { wine "$exe_dir/DesignSwitcherNoPause.exe" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"; }
+copy_with_cp() { cp "$model_from" "$model_to" && cp "$licence_from" "$licence_to"; }
+check_installed() {
+  if ! cmp -s "$model_from" "$model_to" || ! cmp -s "$licence_from" "$licence_to"; then
+    fail "after $1 the vehicle's files differ from the design's ($(cat "$place/errors.log"))"
+  fi
+}
+
+# Alternates the install road of one build with cp, after one untimed round
+# of each; sync first so that no run writes back an earlier one's data.
+compare_with_cp() {  # rounds install-function label
+  program_times=() cp_times=()
+  "$2" || fail "$3 failed"
+  copy_with_cp
+  for ((i = 0; i < $1; i++)); do
+    echo "as shipped" | tee "$model_to" >"$licence_to"
+    sync
+    timed program_times "$2" || fail "$3 failed"
+    check_installed "$3"
+    sync
+    timed cp_times copy_with_cp
+  done
+  local p c
+  p=$(median_ms "${program_times[@]}") c=$(median_ms "${cp_times[@]}")
+  printf '  %-28s median %8s ms   (runs: %s)\n' "$3" "$p" "$(ms_list "${program_times[@]}")"
+  printf '  %-28s median %8s ms   (runs: %s)\n' "cp of the two files" "$c" "$(ms_list "${cp_times[@]}")"
+  ratio=$(awk -v p="$p" -v c="$c" 'BEGIN { printf "%.2f", p / c }')
+}
+
+enter_game "$place/big" 256M 64M
+echo "Install road, 256 MiB model + 64 MiB licence texture, warm page cache,"
+echo "in $place ($(findmnt -no FSTYPE -T "$place" 2>/dev/null || echo '?')), $runs runs each:"
+compare_with_cp "$runs" install_native DesignSwitcherNoPause
+echo "  ratio program/cp             $ratio   (target within 1.2x: $(verdict "$ratio <= 1.2"))"
+
+echo "Peak memory (max RSS) of DesignSwitcherNoPause on the install road:"
+/usr/bin/time -f %M -o "$place/rss" "$program" <"$place/road.txt" >/dev/null
+check_installed "the measured run"
+big_rss=$(cat "$place/rss")
+enter_game "$place/tiny" 100 50
+/usr/bin/time -f %M -o "$place/rss" "$program" <"$place/road.txt" >/dev/null
+check_installed "the measured run"
+printf '  %-28s %6s KiB   (target under 8 MiB: %s)\n' "256 MiB + 64 MiB" "$big_rss" \
+  "$(verdict "$big_rss < 8192")"
+printf '  %-28s %6s KiB\n' "100 bytes + 50 bytes" "$(cat "$place/rss")"
+
+echo "Start to first prompt, pauses compiled out, empty input, median of $prompt_runs:"
+prompt_times=()
+"$program" </dev/null >/dev/null || true
+for ((i = 0; i < prompt_runs; i++)); do timed prompt_times "$program" </dev/null >/dev/null || true; done
+printf '  %-28s %8s ms\n' "native" "$(median_ms "${prompt_times[@]}")"
+
+export WINEPREFIX=$prefix WINEDEBUG=-all
+wine_started=yes
+"$root/scripts/wine-server.sh" start "$prefix" >/dev/null
+prompt_times=()
+wine "$exe_dir/DesignSwitcherNoPause.exe" </dev/null >/dev/null 2>&1 || true
+for ((i = 0; i < prompt_runs; i++)); do
+  timed prompt_times wine "$exe_dir/DesignSwitcherNoPause.exe" </dev/null >/dev/null 2>&1 || true
+done
+printf '  %-28s %8s ms\n' ".exe under Wine (warm)" "$(median_ms "${prompt_times[@]}")"
+
+size=$(stat -c %s "$exe_dir/DesignSwitcher.exe")
+echo "Windows program build/windows/DesignSwitcher.exe:"
+printf '  %s bytes = %s KiB\n' "$size" "$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1024 }')"
+
+cd "$place/big/addon"
+echo "For information: the .exe's install road under Wine, $wine_runs runs each:"
+compare_with_cp "$wine_runs" install_wine DesignSwitcherNoPause.exe
+echo "  ratio program/cp             $ratio"

@@ -1,0 +1,175 @@
+// Whatever a player types, the program ends by itself, with status 0 or 1,
+// showing only its own texts in an order its menus allow, and it changes the
+// game's files only when a design was installed. The inputs come from a
+// fixed pseudo-random sequence, so every run tries the same ones.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+
+#include "support/game_folder.h"
+#include "support/screens.h"
+#include "support/target.h"
+
+namespace {
+
+// What a transcript says happened, read without running the program's logic.
+struct Reading {
+  std::string problem;  // empty when the transcript is a possible one
+  int status = 1;
+  std::optional<Variant> installed;  // the design whose copies both succeeded
+};
+
+class TranscriptReader {
+ public:
+  explicit TranscriptReader(const std::string& out) : out_(out) {}
+
+  Reading Read() {
+    if (!Take(kStart)) return Problem("start");
+    if (AtEnd()) return Ended();
+    const Screens* s = &kEn;
+    if (Take(kFallback)) {
+      if (!Take(kEn.loading)) return Problem("loading after the fallback");
+    } else if (Take(kDe.loading)) {
+      s = &kDe;
+    } else if (!Take(kEn.loading)) {
+      return Problem("loading");
+    }
+    for (;;) {
+      if (!Take(s->vehicles)) return Problem("vehicle menu");
+      if (AtEnd()) return Ended();
+      if (Take(s->no_variants) || Take(s->vehicle_error)) continue;
+      if (Take(s->quit)) {
+        if (AtEnd()) return Ended();
+        if (Take(s->farewell)) return Finished(0);
+        if (Take(s->quit_declined)) continue;
+        return Problem("after the quit question");
+      }
+      if (!Take(s->designs)) return Problem("after the vehicle menu");
+      for (;;) {
+        if (AtEnd()) return Ended();
+        if (Take(s->design_aborted)) break;
+        if (Take(s->design_error)) {
+          if (!Take(s->designs)) return Problem("design menu again");
+          continue;
+        }
+        for (Variant v : {Variant::kTaskUnit, Variant::kZivil}) {
+          if (Take(Install(*s, v, Copy::kBoth) + s->farewell)) {
+            reading_.installed = v;
+            return Finished(0);
+          }
+          if (Take(Install(*s, v, Copy::kFailed) + s->farewell)) {
+            return Finished(1);
+          }
+        }
+        return Problem("after the design menu");
+      }
+    }
+  }
+
+ private:
+  bool Take(const std::string& text) {
+    if (out_.compare(at_, text.size(), text) != 0) return false;
+    at_ += text.size();
+    return true;
+  }
+  bool AtEnd() const { return at_ == out_.size(); }
+
+  Reading Problem(const char* where) {
+    reading_.problem = std::string("unexpected output at the ") + where +
+                       ", byte " + std::to_string(at_);
+    return reading_;
+  }
+  // Input ran out at a prompt.
+  Reading Ended() {
+    reading_.status = 1;
+    return reading_;
+  }
+  Reading Finished(int status) {
+    if (!AtEnd()) return Problem("end");
+    reading_.status = status;
+    return reading_;
+  }
+
+  const std::string& out_;
+  std::size_t at_ = 0;
+  Reading reading_;
+};
+
+// Typed input of every kind: answers the menus know, stray bytes of every
+// value (NUL, Ctrl-Z, bytes above 127), very long lines, no final line end.
+std::string RandomInput(std::mt19937& random) {
+  static const char* const kAnswers[] = {"1", "2", "4", "q", "Q", "y", "Y",
+                                         "j", "J", "n", "x", "X", "3", " ",
+                                         "\n", "\r\n", "\t", "quit\n"};
+  auto pick = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  std::string input;
+  const std::size_t pieces = pick(24);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    switch (pick(8)) {
+      case 0:  // a burst of arbitrary bytes
+        for (std::size_t n = pick(40); n > 0; --n) {
+          input += static_cast<char>(pick(256));
+        }
+        break;
+      case 1:  // a line of thousands of characters
+        input.append(1000 + pick(4000), static_cast<char>('!' + pick(94)));
+        break;
+      default:
+        input += kAnswers[pick(std::size(kAnswers))];
+        if (pick(2) == 0) input += '\n';
+    }
+  }
+  return input;
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char ch : bytes.substr(0, 300)) {
+    if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+      shown += static_cast<char>(ch);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", ch);
+      shown += escaped;
+    }
+  }
+  return bytes.size() > 300 ? shown + "..." : shown;
+}
+
+TEST(RandomInput, AlwaysEndsWithATranscriptTheMenusAllow) {
+  // Wine starts each program far more slowly: it gets a smaller sample.
+  const int runs = UnderWine() ? 40 : 300;
+  std::mt19937 random(20261215);
+  int installs = 0;
+  for (int run = 0; run < runs; ++run) {
+    const std::string input = RandomInput(random);
+    SCOPED_TRACE("input #" + std::to_string(run) + ": " + Printable(input));
+    GameFolder game;
+    const ChildResult result = RunSwitcher(game, input, UnderWine() ? 30 : 10);
+    ASSERT_FALSE(result.timed_out);
+
+    const Reading reading = TranscriptReader(result.out).Read();
+    ASSERT_EQ(reading.problem, "") << Printable(result.out);
+    EXPECT_EQ(result.exit_status, reading.status);
+
+    const bool zivil = reading.installed == Variant::kZivil;
+    const bool task_unit = reading.installed == Variant::kTaskUnit;
+    installs += zivil || task_unit;
+    EXPECT_EQ(ReadFile(game.model()),
+              zivil       ? ContentOf("TarvenZivil.mox")
+              : task_unit ? ContentOf("TarvenTaskUnit.mox")
+                          : kOriginalModel);
+    EXPECT_EQ(ReadFile(game.licence()),
+              zivil       ? ContentOf("TarvenZivilLic.ptx")
+              : task_unit ? ContentOf("TarvenTaskUnitLic.ptx")
+                          : kOriginalLicence);
+  }
+  // The inputs must reach the installation now and then to prove anything.
+  EXPECT_GT(installs, 0);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "support/screens.h"
+
+const std::string kStart =
+    "Loading Language Menu...\n"
+    "Please select the language / Waehlen Sie die Sprache, bitte!\n"
+    "1: English / Englisch\n"
+    "2: German / Deutsch\n"
+    "INPUT: \n";
+const std::string kFallback =
+    "ERROR! USING ENGLISH LANUAGE AS DEFAULT! PRESS SPACE.";
+
+namespace {
+
+const std::string kVehicleLines =
+    "1: ZT9 - Kastor Polizei\n"
+    "2: ZT9 - Kastor\n"
+    "3: Dorin Coupe' Feldjager\n"
+    "4: Tarven R76 Zivil\n";
+const std::string kVariantLines =
+    "1: Task Unit Version\n"
+    "2: Normal Zivil Version\n";
+
+}  // namespace
+
+const Screens kEn = {
+    "Loading Program...\n",
+    "Select the Car you want to switch the design.\n" + kVehicleLines +
+        "q: Quit\nChoice: \n",
+    "There is no Design Switcher for this car.\n",
+    "Error!\n",
+    "Please select the Design for this car.\n" + kVariantLines +
+        "x: Abort\nChoice: \n",
+    "Process aborted.\n",
+    "Error with the choice, please try again.\n",
+    "Are you sure you want to exit[Y/N]? \n",
+    "Process aborted.\n",
+    "Applying the selected Design:\n",
+    "Design changed successfully!\n",
+    "Design could not be changed!\n",
+    "Do you want to see the images[Y\\N]? \n",
+    "Thank you for using this Software\nProgrammed by Corvinhale\n",
+};
+
+const Screens kDe = {
+    "Lade Programm...\n",
+    "Waehlen Sie das Autos Sie moechten das Design wechseln.\n" +
+        kVehicleLines + "q: Verlassen\nChoice: \n",
+    "Es gibt keinen Design-Switcher fuer dieses Auto.\n",
+    "FEHLER!\n",
+    "Waehlen Sie das Design fuer dieses Auto.\n" + kVariantLines +
+        "x: Beenden\nAuswahl: \n",
+    "Sie haben beendet.\n",
+    "Auswahls Fehler, waehlen Sie wieder.\n",
+    "Moechten Sie verlassen[J/N]? \n",
+    "Sie haben nicht verlassen.\n",
+    "* Das Design wurde erfolgreich geaendert:\n",
+    "Design geaendert!\n",
+    "Design konnte nicht geaendert werden!\n",
+    "Moechten Sie die Bilder gesehen[J\\N]? \n",
+    "Danke, dass Sie haben dieser Software gerannt!\nProgramm von Corvinhale\n",
+};
+
+const char* Label(Variant v) {
+  return v == Variant::kTaskUnit ? "Tarven R76 - Task Unit Version\n"
+                                 : "Tarven R76 - Normal Zivil Version\n";
+}
+
+std::string Install(const Screens& s, Variant v, Copy copy) {
+  return s.header + Label(v) + "\n" + "\n\n" + "\n" +
+         (copy == Copy::kBoth ? s.success : s.failure) + s.preview;
+}

@@ -1,0 +1,39 @@
+// What the program shows, screen by screen, as the tests expect it: the
+// exact bytes, written out independently of the program's own tables.
+#pragma once
+
+#include <string>
+
+// From the start to the answered language question.
+extern const std::string kStart;
+extern const std::string kFallback;
+
+// One language's screens; each screen that asks ends with its prompt and
+// the line end shown after the answer.
+struct Screens {
+  std::string loading;
+  std::string vehicles;
+  std::string no_variants;
+  std::string vehicle_error;
+  std::string designs;
+  std::string design_aborted;
+  std::string design_error;
+  std::string quit;
+  std::string quit_declined;
+  std::string header;
+  std::string success;
+  std::string failure;
+  std::string preview;
+  std::string farewell;
+};
+
+extern const Screens kEn;
+extern const Screens kDe;
+
+enum class Variant { kTaskUnit, kZivil };
+enum class Copy { kBoth, kFailed };
+
+const char* Label(Variant v);
+
+// From the header to the answered preview question.
+std::string Install(const Screens& s, Variant v, Copy copy = Copy::kBoth);
