@@ -15,7 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-runs=5          # install roads of each kind, alternating with cp
+runs=7          # install roads of each kind, alternating with cp
 wine_runs=3     # the same under Wine
 prompt_runs=21  # starts to the first prompt, for each build
 
@@ -77,7 +77,7 @@ median_ms() {
     END { printf "%.1f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'
 }
 ms_list() { printf '%s\n' "$@" | awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1000 }'; }
-verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "met" : "NOT met") }'; }
+met() { awk "BEGIN { print ($1) ? \"met\" : \"NOT met\" }"; }  # a comparison of numbers
 
 install_native() { "$program" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"; }
 install_wine() { wine "$exe_dir/DesignSwitcherNoPause.exe" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"; }
@@ -88,18 +88,33 @@ check_installed() {
   fi
 }
 
+# Puts small files where the design goes, so that each timed copy replaces
+# the same thing, and writes everything back so that no timed run does.
+fresh_destinations() {
+  echo "as shipped" | tee "$model_to" >"$licence_to"
+  sync
+}
+
+# The program's max RSS in KiB on the install road in the current game folder.
+peak_rss() {
+  fresh_destinations
+  /usr/bin/time -f %M -o "$place/rss" "$program" <"$place/road.txt" >/dev/null \
+    2>>"$place/errors.log" || fail "DesignSwitcherNoPause failed"
+  check_installed "the measured run"
+  cat "$place/rss"
+}
+
 # Alternates the install road of one build with cp, after one untimed round
-# of each; sync first so that no run writes back an earlier one's data.
+# of each.
 compare_with_cp() {  # rounds install-function label
   program_times=() cp_times=()
   "$2" || fail "$3 failed"
   copy_with_cp
   for ((i = 0; i < $1; i++)); do
-    echo "as shipped" | tee "$model_to" >"$licence_to"
-    sync
+    fresh_destinations
     timed program_times "$2" || fail "$3 failed"
     check_installed "$3"
-    sync
+    fresh_destinations
     timed cp_times copy_with_cp
   done
   local p c
@@ -113,18 +128,14 @@ enter_game "$place/big" 256M 64M
 echo "Install road, 256 MiB model + 64 MiB licence texture, warm page cache,"
 echo "in $place ($(findmnt -no FSTYPE -T "$place" 2>/dev/null || echo '?')), $runs runs each:"
 compare_with_cp "$runs" install_native DesignSwitcherNoPause
-echo "  ratio program/cp             $ratio   (target within 1.2x: $(verdict "$ratio <= 1.2"))"
+echo "  ratio program/cp             $ratio   (target within 1.2x: $(met "$ratio <= 1.2"))"
 
 echo "Peak memory (max RSS) of DesignSwitcherNoPause on the install road:"
-/usr/bin/time -f %M -o "$place/rss" "$program" <"$place/road.txt" >/dev/null
-check_installed "the measured run"
-big_rss=$(cat "$place/rss")
+big_rss=$(peak_rss)
 enter_game "$place/tiny" 100 50
-/usr/bin/time -f %M -o "$place/rss" "$program" <"$place/road.txt" >/dev/null
-check_installed "the measured run"
 printf '  %-28s %6s KiB   (target under 8 MiB: %s)\n' "256 MiB + 64 MiB" "$big_rss" \
-  "$(verdict "$big_rss < 8192")"
-printf '  %-28s %6s KiB\n' "100 bytes + 50 bytes" "$(cat "$place/rss")"
+  "$(met "$big_rss < 8192")"
+printf '  %-28s %6s KiB\n' "100 bytes + 50 bytes" "$(peak_rss)"
 
 echo "Start to first prompt, pauses compiled out, empty input, median of $prompt_runs:"
 prompt_times=()

@@ -4,7 +4,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" native
-cmake --preset native -DBUILD_TESTING=OFF >/dev/null
+cmake --preset native >/dev/null
 cmake --build --preset native --target DesignSwitcher >/dev/null
 
 place=$(mktemp -d)
