@@ -48,13 +48,13 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-ChildResult RunChild(const ChildSpec& spec) {
+ChildResult RunChild(const ChildLaunch& launch) {
   char input_name[] = "/tmp/switcher-input-XXXXXX";
   const int input_fd = mkstemp(input_name);
   if (input_fd < 0) std::abort();
   {
     std::ofstream input(input_name, std::ios::binary);
-    input << spec.input;
+    input << launch.input;
   }
   unlink(input_name);  // the open descriptor keeps it readable
 
@@ -62,8 +62,8 @@ ChildResult RunChild(const ChildSpec& spec) {
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) std::abort();
 
-  std::vector<std::string> argv = spec.argv;
-  std::vector<std::string> env = Environment(spec.env_set);
+  std::vector<std::string> argv = launch.argv;
+  std::vector<std::string> env = Environment(launch.env_set);
   std::vector<char*> argv_ptrs = Pointers(argv);
   std::vector<char*> env_ptrs = Pointers(env);
 
@@ -71,13 +71,13 @@ ChildResult RunChild(const ChildSpec& spec) {
   const pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
-    if (spec.file_size_limit > 0) {
-      const rlim_t limit = static_cast<rlim_t>(spec.file_size_limit);
+    if (launch.file_size_limit > 0) {
+      const rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
       const rlimit size = {limit, limit};
       setrlimit(RLIMIT_FSIZE, &size);
       signal(SIGXFSZ, SIG_IGN);
     }
-    if (chdir(spec.working_dir.c_str()) != 0) _exit(126);
+    if (chdir(launch.working_dir.c_str()) != 0) _exit(126);
     lseek(input_fd, 0, SEEK_SET);
     dup2(input_fd, 0);
     dup2(out_pipe[1], 1);
@@ -98,7 +98,7 @@ ChildResult RunChild(const ChildSpec& spec) {
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_streams = 2;
   while (open_streams > 0) {
-    const double left = spec.timeout_seconds - Since(start);
+    const double left = launch.timeout_seconds - Since(start);
     if (left <= 0) {
       result.timed_out = true;
       kill(-child, SIGKILL);

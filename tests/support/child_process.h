@@ -19,7 +19,7 @@ struct ChildResult {
   bool timed_out = false;
 };
 
-struct ChildSpec {
+struct ChildLaunch {
   std::vector<std::string> argv;
   std::string working_dir;
   std::string input;                 // fed from a file, then end of input
@@ -30,7 +30,7 @@ struct ChildSpec {
   long long file_size_limit = 0;
 };
 
-ChildResult RunChild(const ChildSpec& spec);
+ChildResult RunChild(const ChildLaunch& launch);
 
 // Where a text first appears in the output, in seconds; -1 if never.
 double FirstSeen(const ChildResult& result, const std::string& text);

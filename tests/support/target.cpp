@@ -17,17 +17,17 @@ bool UnderWine() { return !target.wine.empty(); }
 
 ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
                         double timeout_seconds, long long file_size_limit) {
-  ChildSpec spec;
-  spec.argv = UnderWine() ? std::vector<std::string>{target.wine, target.program}
+  ChildLaunch launch;
+  launch.argv = UnderWine() ? std::vector<std::string>{target.wine, target.program}
                           : std::vector<std::string>{target.program};
-  spec.working_dir = game.addon().string();
-  spec.input = input;
+  launch.working_dir = game.addon().string();
+  launch.input = input;
   const char* path = std::getenv("PATH");
-  spec.env_set = {"PATH=" + game.viewer_dir().string() + ":" +
+  launch.env_set = {"PATH=" + game.viewer_dir().string() + ":" +
                   (path != nullptr ? path : "/usr/bin:/bin")};
-  spec.timeout_seconds = timeout_seconds;
-  spec.file_size_limit = file_size_limit;
-  return RunChild(spec);
+  launch.timeout_seconds = timeout_seconds;
+  launch.file_size_limit = file_size_limit;
+  return RunChild(launch);
 }
 
 std::vector<std::string> OpenedPictures(const GameFolder& game,
