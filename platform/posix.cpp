@@ -106,7 +106,7 @@ void WaitForKeyOnTerminal() {
   for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &previous[i], nullptr);
 }
 
-bool Pause() {
+bool WaitForKey() {
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
     WaitForKeyOnTerminal();
   } else {
@@ -186,7 +186,7 @@ bool RunCommand(const char* command_line) {
   const bool parsed = Tokenize(command_line, tokens);
   const std::size_t n = tokens.size();
   if (parsed && n == 3 && IsWord(tokens[0], "PAUSE") && EndsInNul(tokens)) {
-    return Pause();
+    return WaitForKey();
   }
   if (parsed && n == 5 && IsWord(tokens[0], "COPY") && tokens[1].quoted &&
       tokens[2].quoted && EndsInNul(tokens)) {
