@@ -1,11 +1,9 @@
 #include "support/game_folder.h"
 
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
