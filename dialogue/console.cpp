@@ -3,18 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialogue/pauses.h"
 #include "platform/platform.h"
 
 signed char c = '7';
 int lang = 1;
 
 namespace {
-
-#ifdef DESIGN_SWITCHER_NO_PAUSES
-constexpr bool kPausesEnabled = false;
-#else
-constexpr bool kPausesEnabled = true;
-#endif
 
 // The C locale's white space: what a read skips before the choice.
 bool IsBlank(int ch) {

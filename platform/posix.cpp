@@ -15,9 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
-#include "platform/posix_copy.h"
+#include "platform/command.h"
+#include "platform/copy.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -30,41 +30,8 @@ constexpr char kViewer[] = "open";
 constexpr char kViewer[] = "xdg-open";
 #endif
 
-struct Token {
-  std::string text;
-  bool quoted;
-};
-
-// Splits a command line at blanks; a double-quoted part is one token.
-bool Tokenize(const char* line, std::vector<Token>& tokens) {
-  for (const char* p = line; *p != '\0';) {
-    if (*p == ' ') {
-      ++p;
-    } else if (*p == '"') {
-      const char* end = std::strchr(p + 1, '"');
-      if (end == nullptr) return false;
-      tokens.push_back({std::string(p + 1, end), true});
-      p = end + 1;
-    } else {
-      const char* end = p;
-      while (*end != '\0' && *end != ' ' && *end != '"') ++end;
-      tokens.push_back({std::string(p, end), false});
-      p = end;
-    }
-  }
-  return true;
-}
-
-bool IsWord(const Token& token, const char* word) {
-  return !token.quoted && token.text == word;
-}
-
-bool EndsInNul(const std::vector<Token>& tokens) {
-  const std::size_t n = tokens.size();
-  return n >= 2 && IsWord(tokens[n - 2], ">") && IsWord(tokens[n - 1], "NUL");
-}
-
-std::string NativePath(std::string path) {
+std::string NativePath(std::string_view written) {
+  std::string path(written);
   for (char& ch : path) {
     if (ch == '\\') ch = '/';
   }
@@ -182,19 +149,17 @@ void SleepMs(unsigned milliseconds) {
 }
 
 bool RunCommand(const char* command_line) {
-  std::vector<Token> tokens;
-  const bool parsed = Tokenize(command_line, tokens);
-  const std::size_t n = tokens.size();
-  if (parsed && n == 3 && IsWord(tokens[0], "PAUSE") && EndsInNul(tokens)) {
-    return WaitForKey();
-  }
-  if (parsed && n == 5 && IsWord(tokens[0], "COPY") && tokens[1].quoted &&
-      tokens[2].quoted && EndsInNul(tokens)) {
-    return CopyReplacing(NativePath(tokens[1].text),
-                         NativePath(tokens[2].text));
-  }
-  if (parsed && n == 2 && IsWord(tokens[0], "CALL") && tokens[1].quoted) {
-    return OpenPicture(NativePath(tokens[1].text));
+  const Command command = ParseCommand(command_line);
+  switch (command.kind) {
+    case Command::Kind::kPause:
+      return WaitForKey();
+    case Command::Kind::kCopy:
+      return CopyReplacing(NativePath(command.path),
+                           NativePath(command.destination));
+    case Command::Kind::kCall:
+      return OpenPicture(NativePath(command.path));
+    case Command::Kind::kOther:
+      break;
   }
   std::fprintf(stderr, "The syntax of the command is incorrect.\n");
   return false;

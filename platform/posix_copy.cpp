@@ -1,4 +1,4 @@
-#include "platform/posix_copy.h"
+#include "platform/copy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,6 +141,8 @@ bool FailOnSource(const std::string& source, int error) {
 
 }  // namespace
 
+namespace platform {
+
 bool CopyReplacing(const std::string& source, const std::string& destination) {
   Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return FailOnSource(source, errno);
@@ -163,3 +165,5 @@ bool CopyReplacing(const std::string& source, const std::string& destination) {
   }
   return true;
 }
+
+}  // namespace platform

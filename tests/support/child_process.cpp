@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -92,40 +93,52 @@ ChildResult RunChild(const ChildLaunch& launch) {
 
   ChildResult result;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_streams = 2;
-  while (open_streams > 0) {
+  // Takes what has arrived on one stream; false once it is closed.
+  auto take = [&](int i) {
+    char buffer[4096];
+    const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      close(fds[i].fd);
+      fds[i].fd = -1;
+      return false;
+    }
+    const std::string bytes(buffer, static_cast<size_t>(n));
+    (i == 0 ? result.out : result.err) += bytes;
+    result.merged += bytes;
+    if (i == 0) result.out_chunks.push_back({Since(start), bytes});
+    return true;
+  };
+  // Reads until the program has ended and its output is drained. Programs it
+  // started may live on and hold the streams open: they are not waited for.
+  int status = 0;
+  bool ended = false;
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     const double left = launch.timeout_seconds - Since(start);
     if (left <= 0) {
       result.timed_out = true;
       kill(-child, SIGKILL);
       break;
     }
-    if (poll(fds, 2, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    if (!ended && waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      result.exit_seconds = Since(start);
+    }
+    const int wait_ms = ended ? 0 : std::min(50, static_cast<int>(left * 1000) + 1);
+    if (poll(fds, 2, wait_ms) <= 0) {
+      if (ended) break;  // drained
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_streams;
-        if (i == 0) result.exit_seconds = Since(start);
-        continue;
-      }
-      const std::string bytes(buffer, static_cast<size_t>(n));
-      if (i == 0) {
-        result.out += bytes;
-        result.out_chunks.push_back({Since(start), bytes});
-      } else {
-        result.err += bytes;
-      }
+      if (fds[i].fd >= 0 && fds[i].revents != 0) take(i);
     }
   }
   for (pollfd& fd : fds) {
     if (fd.fd >= 0) close(fd.fd);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  if (!ended) {
+    waitpid(child, &status, 0);
+    result.exit_seconds = Since(start);
+  }
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

@@ -13,8 +13,10 @@ struct OutputChunk {
 struct ChildResult {
   std::string out;
   std::string err;
+  // Both streams in the order they arrived, as a console shows them.
+  std::string merged;
   std::vector<OutputChunk> out_chunks;
-  double exit_seconds = 0;  // when standard output closed
+  double exit_seconds = 0;  // when the program ended
   int exit_status = -1;     // exit code, or -1 if it did not exit normally
   bool timed_out = false;
 };
