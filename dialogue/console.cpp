@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 
 signed char c = '7';
-int lang = 1;
+int lang = kEnglish;
 
 namespace {
 
@@ -22,13 +22,19 @@ struct Farewell {
   const char* credit;
 };
 
-constexpr Farewell kFarewell[] = {
+constexpr Farewell kFarewell[2] = {
     {"Thank you for using this Software\n", "Programmed by Corvinhale\n"},
     {"Danke, dass Sie haben dieser Software gerannt!\n",
      "Programm von Corvinhale\n"},
 };
 
 }  // namespace
+
+bool IsYes(int language) {
+  constexpr const char* kYesKeys[2] = {"Yy", "Jj"};
+  const char* keys = InLanguage(kYesKeys, language);
+  return c == keys[0] || c == keys[1];
+}
 
 void OpenConsole() { platform::PrepareConsole(); }
 
@@ -62,7 +68,7 @@ bool Run(const char* command_line) {
 }
 
 void End(int language, int status) {
-  const Farewell& text = kFarewell[language == 2 ? 1 : 0];
+  const Farewell& text = InLanguage(kFarewell, language);
   Show(text.thanks);
   Show(text.credit);
   Pause(1000);

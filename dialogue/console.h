@@ -7,6 +7,19 @@ extern signed char c;
 // The dialogue language chosen at start-up: 1 English, 2 German.
 extern int lang;
 
+constexpr int kEnglish = 1;
+constexpr int kGerman = 2;
+
+// Texts by language sit in tables of two rows, English first; this picks the
+// row of a language code.
+template <typename Texts>
+const Texts& InLanguage(const Texts (&table)[2], int language) {
+  return table[language == kGerman ? 1 : 0];
+}
+
+// Whether `c` is a yes key of the language: Y or y, in German J or j.
+bool IsYes(int language);
+
 // Readies the console for the dialogue; call once before anything is shown.
 void OpenConsole();
 

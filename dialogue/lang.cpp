@@ -6,10 +6,12 @@ void Lang() {
   Show("1: English / Englisch\n");
   Show("2: German / Deutsch\n");
   Read("INPUT: ");
-  if (c == '1' || c == '2') {
-    lang = c - '0';
+  if (c == '1') {
+    lang = kEnglish;
+  } else if (c == '2') {
+    lang = kGerman;
   } else {
-    lang = 1;
+    lang = kEnglish;
     Show("ERROR! USING ENGLISH LANUAGE AS DEFAULT! PRESS SPACE.");
     Run("PAUSE > NUL");
   }

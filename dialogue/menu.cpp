@@ -1,6 +1,7 @@
 #include "dialogue/menu.h"
 
 #include "dialogue/console.h"
+#include "install/catalogue.h"
 #include "install/design.h"
 
 namespace {
@@ -19,11 +20,9 @@ struct MenuTexts {
   const char* design_error;
   const char* quit_question;
   const char* quit_declined;
-  char yes_upper;
-  char yes_lower;
 };
 
-constexpr MenuTexts kTexts[] = {
+constexpr MenuTexts kTexts[2] = {
     {
         "Loading Program...\n",
         "Select the Car you want to switch the design.\n",
@@ -38,8 +37,6 @@ constexpr MenuTexts kTexts[] = {
         "Error with the choice, please try again.\n",
         "Are you sure you want to exit[Y/N]? ",
         "Process aborted.\n",
-        'Y',
-        'y',
     },
     {
         "Lade Programm...\n",
@@ -55,8 +52,6 @@ constexpr MenuTexts kTexts[] = {
         "Auswahls Fehler, waehlen Sie wieder.\n",
         "Moechten Sie verlassen[J/N]? ",
         "Sie haben nicht verlassen.\n",
-        'J',
-        'j',
     },
 };
 
@@ -69,37 +64,26 @@ constexpr const char* kVehicleLines[] = {
     "4: Tarven R76 Zivil\n",
 };
 
-constexpr const char* kVariantLines[] = {
-    "1: Task Unit Version\n",
-    "2: Normal Zivil Version\n",
-};
-
-// Returns only when the user leaves the design menu; a chosen variant is
-// installed and ends the program.
+// Returns only when the user leaves the design menu: DS, which a chosen
+// design goes to, ends the program.
 void Designs(const MenuTexts& t, int language) {
   for (;;) {
     Show(t.design_title);
-    for (const char* line : kVariantLines) Show(line);
+    for (const Design& design : kDesigns) Show(design.menu_line);
     Show(t.abort_line);
     Read(t.design_prompt);
-    switch (c) {
-      case '1':
-        DS(41, language);
-      case '2':
-        DS(42, language);
-      case 'x':
-      case 'X':
-        Show(t.design_aborted);
-        return;
-      default:
-        Show(t.design_error);
+    if (const Design* chosen = FindDesignByKey(c)) DS(chosen->code, language);
+    if (c == 'x' || c == 'X') {
+      Show(t.design_aborted);
+      return;
     }
+    Show(t.design_error);
   }
 }
 
 void ConfirmQuit(const MenuTexts& t, int language) {
   Read(t.quit_question);
-  if (c == t.yes_upper || c == t.yes_lower) End(language);
+  if (IsYes(language)) End(language);
   Show(t.quit_declined);
 }
 
@@ -130,7 +114,7 @@ void Vehicles(const MenuTexts& t, int language) {
 }  // namespace
 
 void Menu(int language) {
-  const MenuTexts& t = kTexts[language == 2 ? 1 : 0];
+  const MenuTexts& t = InLanguage(kTexts, language);
   Show(t.loading);
   Pause(15000);
   for (;;) Vehicles(t, language);

@@ -10,33 +10,27 @@ struct InstallTexts {
   const char* success;
   const char* failure;
   const char* preview_question;
-  char yes_upper;
-  char yes_lower;
 };
 
-constexpr InstallTexts kTexts[] = {
+constexpr InstallTexts kTexts[2] = {
     {
         "Applying the selected Design:\n",
         "Design changed successfully!\n",
         "Design could not be changed!\n",
         "Do you want to see the images[Y\\N]? ",
-        'Y',
-        'y',
     },
     {
         "* Das Design wurde erfolgreich geaendert:\n",
         "Design geaendert!\n",
         "Design konnte nicht geaendert werden!\n",
         "Moechten Sie die Bilder gesehen[J\\N]? ",
-        'J',
-        'j',
     },
 };
 
 }  // namespace
 
 void DS(int design, int language) {
-  const InstallTexts& t = kTexts[language == 2 ? 1 : 0];
+  const InstallTexts& t = InLanguage(kTexts, language);
   const Design* d = FindDesign(design);
   if (d == nullptr) End(language, 1);
 
@@ -53,7 +47,7 @@ void DS(int design, int language) {
   Show(installed ? t.success : t.failure);
 
   // No answer at all (end of input) counts as no.
-  if (TryRead(t.preview_question) && (c == t.yes_upper || c == t.yes_lower)) {
+  if (TryRead(t.preview_question) && IsYes(language)) {
     Run(d->call_front);
     Run(d->call_rear);
   }
