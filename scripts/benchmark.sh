@@ -19,10 +19,8 @@ runs=7          # install roads of each kind, alternating with cp
 wine_runs=3     # the same under Wine
 prompt_runs=21  # starts to the first prompt, for each build
 
-scripts/install-deps.sh all
-if [ ! -x /usr/bin/time ]; then
-  apt-get update -qq && apt-get install -y -qq time >/dev/null
-fi
+scripts/install-deps.sh bench
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 mkdir -p build
 place=$(mktemp -d "$root/build/bench.XXXXXX")
@@ -69,7 +67,8 @@ timed() {  # array command...
   local start=$EPOCHREALTIME status=0
   "$@" || status=$?
   local end=$EPOCHREALTIME
-  times+=($((${end/./} - ${start/./})))
+  # Seconds with six decimals; the separator follows the locale.
+  times+=($((10#${end//[!0-9]/} - 10#${start//[!0-9]/})))
   return $status
 }
 median_ms() {

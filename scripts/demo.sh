@@ -4,10 +4,15 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" native
-cmake --preset native >/dev/null
-cmake --build --preset native --target DesignSwitcher >/dev/null
-
 place=$(mktemp -d)
+if ! { cmake --preset native && cmake --build --preset native -j "$(nproc)" --target DesignSwitcher; } \
+    >"$place/build.log" 2>&1; then
+  cat "$place/build.log" >&2
+  echo "The build failed (above); the demo cannot start." >&2
+  exit 1
+fi
+rm "$place/build.log"
+
 cp -R "$root/demo/game" "$place/"
 addon="$place/game/Design Switcher"
 vehicle="$place/game/Autos/Tarven_R76_Zivil_ZT9"
@@ -15,6 +20,11 @@ designs="$addon/files/ZT9/QVL_Tarven"
 
 echo "Demo game folder: $place/game"
 echo "The program runs in: $addon"
+cat <<'TEXT'
+One road through it: type 1 and Enter (English), wait 15 seconds for the car
+menu, then 4 (Tarven R76), 1 (Task Unit Version), and y to see the pictures
+or n not to. Each answer is one key and Enter.
+TEXT
 echo "----------------------------------------------------------------------"
 status=0
 (cd "$addon" && "$root/build/native/DesignSwitcher") || status=$?

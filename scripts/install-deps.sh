@@ -1,14 +1,26 @@
 #!/bin/sh
-# Usage: install-deps.sh [native|all]
+# Usage: install-deps.sh [native|all|bench]
 # Installs, on Debian 12 as root, what building and testing need:
 #   native  the native program and its tests
-#   all     also the Windows program (mingw-w64) and what runs and checks it
-#           (Wine, icoutils, Python)
+#   all     also the Windows program (mingw-w64), its release zip and what
+#           runs and checks it (Wine, icoutils, Python); the default
+#   bench   all of that and GNU time, for scripts/benchmark.sh
 # Packages already present are left alone; nothing is installed without need.
 set -eu
+usage() {
+  echo "usage: $0 [native|all|bench]" >&2
+  exit 2
+}
+[ $# -le 1 ] || usage
 set -- "${1:-all}"
+case $1 in
+  native|all|bench) ;;
+  *) usage ;;
+esac
 packages="cmake ninja-build g++ libgtest-dev"
-[ "$1" = all ] && packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 icoutils python3"
+[ "$1" = native ] ||
+  packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 icoutils python3"
+[ "$1" = bench ] && packages="$packages time"
 
 missing=""
 for package in $packages; do
@@ -17,11 +29,12 @@ for package in $packages; do
 done
 [ -z "$missing" ] && exit 0
 
-echo "Installing:$missing"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Run as root, or install these packages first." >&2
+  echo "These packages are missing:$missing" >&2
+  echo "Run this as root, or install them first." >&2
   exit 1
 fi
+echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # shellcheck disable=SC2086

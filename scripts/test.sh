@@ -1,15 +1,21 @@
 #!/bin/sh
 # Installs what is missing, builds the native and the Windows program, and
 # runs every test: the native build directly, the Windows build under Wine,
-# and the dialogue and file tests once more under the sanitizers.
+# the Windows build once more from another folder (same bytes), and the
+# dialogue and file tests once more under the sanitizers.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh all
+# As many jobs as the machine has cores, no more.
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 cmake --preset windows
 cmake --build --preset windows
+cmake --build --preset release
 cmake --preset all
 cmake --build --preset all
-ctest --preset all -j2
+ctest --preset all
 cmake --preset asan
 cmake --build --preset asan
-ctest --preset asan -j2
+ctest --preset asan

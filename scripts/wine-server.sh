@@ -4,6 +4,11 @@
 # for all of them, so that each run of the program starts in a fraction of a
 # second instead of one.
 set -eu
+usage() {
+  echo "usage: $0 start|stop PREFIX" >&2
+  exit 2
+}
+[ $# -eq 2 ] || usage
 action=$1
 export WINEPREFIX=$2
 export WINEDEBUG=-all
@@ -23,5 +28,8 @@ case $action in
     ;;
   stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    ;;
+  *)
+    usage
     ;;
 esac
