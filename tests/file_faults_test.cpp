@@ -26,16 +26,6 @@ std::string TranscriptOf(Variant v, Copy copy) {
          Install(kEn, v, copy) + kEn.farewell;
 }
 
-std::string ModelOf(Variant v) {
-  return ContentOf(v == Variant::kTaskUnit ? "TarvenTaskUnit.mox"
-                                           : "TarvenZivil.mox");
-}
-
-std::string LicenceOf(Variant v) {
-  return ContentOf(v == Variant::kTaskUnit ? "TarvenTaskUnitLic.ptx"
-                                           : "TarvenZivilLic.ptx");
-}
-
 // Everything below a folder, relative and sorted: leftovers show up here.
 std::vector<std::string> Listing(const fs::path& folder) {
   std::vector<std::string> names;

@@ -17,7 +17,6 @@ class GameFolder {
   GameFolder(const GameFolder&) = delete;
   GameFolder& operator=(const GameFolder&) = delete;
 
-  const std::filesystem::path& root() const { return root_; }
   // The working directory of the program: the add-on folder.
   const std::filesystem::path& addon() const { return addon_; }
   // Folder of the design files below the add-on folder.
@@ -37,11 +36,18 @@ class GameFolder {
   std::filesystem::path addon_;
 };
 
-// What each design file holds, so that a copy can be told from the original.
-std::string ContentOf(const std::string& file_name);
+// The add-on's two design variants.
+enum class Variant { kTaskUnit, kZivil };
+constexpr Variant kVariants[] = {Variant::kTaskUnit, Variant::kZivil};
+// A variant's design files are named by this and a suffix: ".mox" the model,
+// "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
+const char* FileStem(Variant v);
+// What the vehicle's two files hold once the variant is installed; each
+// design file holds its own name, so that a copy can be told from another.
+std::string ModelOf(Variant v);
+std::string LicenceOf(Variant v);
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
 // The contents of a file, or "<missing>".
 std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
