@@ -117,7 +117,7 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
     GTEST_SKIP() << "the copy's fallbacks are the native program's own";
   }
   GameFolder game;
-  const fs::path source = game.designs() / "TarvenZivil.mox";
+  const fs::path source = game.design(Variant::kZivil, ".mox");
   WritePattern(source, (std::uint64_t{300} << 20) + 4321);
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = InputFor(Variant::kZivil);
@@ -203,7 +203,7 @@ TEST(FileFaults, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
     GTEST_SKIP() << "Wine's own processes cannot run under a file size limit";
   }
   GameFolder game;
-  WritePattern(game.designs() / "TarvenZivil.mox", 4 << 20);
+  WritePattern(game.design(Variant::kZivil, ".mox"), 4 << 20);
 
   // Writes beyond 1 MiB fail, as they would on a full disk.
   const ChildResult result =

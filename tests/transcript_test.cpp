@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/game_folder.h"
@@ -133,7 +133,7 @@ const char kMissingFile[] = "<missing>";
 
 void RemoveFiles(GameFolder& game) { fs::remove_all(game.addon() / "files"); }
 void RemoveZivilLicence(GameFolder& game) {
-  fs::remove(game.designs() / "TarvenZivilLic.ptx");
+  fs::remove(game.design(Variant::kZivil, "Lic.ptx"));
 }
 void RemoveVehicle(GameFolder& game) { fs::remove_all(game.vehicle()); }
 void RemoveTextures(GameFolder& game) {

@@ -48,8 +48,7 @@ GameFolder::GameFolder(const std::string& addon) {
   fs::create_directories(designs());
   for (Variant v : kVariants) {
     for (const char* suffix : {".mox", "Lic.ptx", "_front.jpg", "_rear.jpg"}) {
-      const std::string name = FileStem(v) + std::string(suffix);
-      WriteFile(designs() / name, ContentOf(name));
+      WriteFile(design(v, suffix), ContentOf(FileStem(v) + std::string(suffix)));
     }
   }
   fs::create_directories(vehicle() / "textures");
@@ -77,6 +76,10 @@ GameFolder::~GameFolder() {
 
 fs::path GameFolder::designs() const {
   return addon_ / "files" / "ZT9" / "QVL_Tarven";
+}
+
+fs::path GameFolder::design(Variant v, const char* suffix) const {
+  return designs() / (FileStem(v) + std::string(suffix));
 }
 
 fs::path GameFolder::vehicle() const {

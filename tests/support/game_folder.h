@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 
+// The add-on's two design variants.
+enum class Variant { kTaskUnit, kZivil };
+constexpr Variant kVariants[] = {Variant::kTaskUnit, Variant::kZivil};
+// A variant's design files are named by this and a suffix: ".mox" the model,
+// "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
+const char* FileStem(Variant v);
+// What the vehicle's two files hold once the variant is installed; each
+// design file holds its own name, so that a copy can be told from another.
+std::string ModelOf(Variant v);
+std::string LicenceOf(Variant v);
+
 class GameFolder {
  public:
   // `addon` is where the add-on folder lies below a fresh temporary folder;
@@ -21,6 +32,8 @@ class GameFolder {
   const std::filesystem::path& addon() const { return addon_; }
   // Folder of the design files below the add-on folder.
   std::filesystem::path designs() const;
+  // One of a variant's design files; see FileStem for the suffixes.
+  std::filesystem::path design(Variant v, const char* suffix) const;
   // The game's folder of the vehicle with variants.
   std::filesystem::path vehicle() const;
   std::filesystem::path model() const;
@@ -36,16 +49,6 @@ class GameFolder {
   std::filesystem::path addon_;
 };
 
-// The add-on's two design variants.
-enum class Variant { kTaskUnit, kZivil };
-constexpr Variant kVariants[] = {Variant::kTaskUnit, Variant::kZivil};
-// A variant's design files are named by this and a suffix: ".mox" the model,
-// "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
-const char* FileStem(Variant v);
-// What the vehicle's two files hold once the variant is installed; each
-// design file holds its own name, so that a copy can be told from another.
-std::string ModelOf(Variant v);
-std::string LicenceOf(Variant v);
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
