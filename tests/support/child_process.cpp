@@ -88,7 +88,8 @@ ChildResult RunChild(const ChildLaunch& launch) {
   int answer_fd = -1;
   if (typed) {
     int answer_pipe[2];
-    // Only standard input may lead to it: the answers' end must show.
+    // Close-on-exec: only the child's standard input, made from the read end,
+    // survives into programs, so the end of the answers shows.
     if (pipe2(answer_pipe, O_CLOEXEC) != 0) std::abort();
     input_fd = answer_pipe[0];
     answer_fd = answer_pipe[1];
