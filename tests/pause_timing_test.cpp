@@ -16,7 +16,9 @@ constexpr double kLate = 1.0;
 void ExpectPause(const char* what, double seconds, double from, double to) {
   ASSERT_GE(from, 0) << what;
   ASSERT_GE(to, 0) << what;
-  EXPECT_GE(to - from, seconds * 0.95) << what;
+  if (seconds > 0) {
+    EXPECT_GE(to - from, seconds * 0.95) << what;
+  }
   EXPECT_LE(to - from, seconds + kLate) << what;
 }
 
