@@ -2,8 +2,12 @@
 // model, a destination that cannot be replaced, a write that fails half way.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,16 +28,6 @@ std::string InputFor(Variant v) {
 std::string TranscriptOf(Variant v, Copy copy) {
   return kStart + kEn.loading + kEn.vehicles + kEn.designs +
          Install(kEn, v, copy) + kEn.farewell;
-}
-
-std::string ModelOf(Variant v) {
-  return ContentOf(v == Variant::kTaskUnit ? "TarvenTaskUnit.mox"
-                                           : "TarvenZivil.mox");
-}
-
-std::string LicenceOf(Variant v) {
-  return ContentOf(v == Variant::kTaskUnit ? "TarvenTaskUnitLic.ptx"
-                                           : "TarvenZivilLic.ptx");
 }
 
 // Everything below a folder, relative and sorted: leftovers show up here.
@@ -63,8 +57,11 @@ void WritePattern(const fs::path& path, std::uint64_t size) {
   }
 }
 
-bool SameBytes(const fs::path& a, const fs::path& b) {
-  if (fs::file_size(a) != fs::file_size(b)) return false;
+testing::AssertionResult SameBytes(const fs::path& a, const fs::path& b) {
+  if (fs::file_size(a) != fs::file_size(b)) {
+    return testing::AssertionFailure() << fs::file_size(b) << " bytes of "
+                                       << fs::file_size(a);
+  }
   std::ifstream in_a(a, std::ios::binary);
   std::ifstream in_b(b, std::ios::binary);
   std::vector<char> buf_a(1 << 20);
@@ -75,10 +72,18 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
     if (in_a.gcount() != in_b.gcount() ||
         !std::equal(buf_a.begin(), buf_a.begin() + in_a.gcount(),
                     buf_b.begin())) {
-      return false;
+      return testing::AssertionFailure() << "different bytes";
     }
   }
-  return true;
+  return testing::AssertionSuccess();
+}
+
+// A file's permission bits, written as chmod takes them.
+std::string Mode(const fs::path& path) {
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o",
+                static_cast<unsigned>(fs::status(path).permissions()));
+  return octal;
 }
 
 TEST(FileFaults, TheLastInstalledDesignIsExactlyWhatIsThere) {
@@ -95,17 +100,78 @@ TEST(FileFaults, TheLastInstalledDesignIsExactlyWhatIsThere) {
   }
 }
 
-TEST(FileFaults, AHugeModelIsCopiedWholeAndExact) {
-  GameFolder game;
-  const fs::path source = game.designs() / "TarvenZivil.mox";
-  WritePattern(source, (std::uint64_t{300} << 20) + 4321);
+// How the program gets to copy: the kernel's copy call, or with that call
+// unavailable its first fallback, or with both calls unavailable its last.
+struct CopyWay {
+  const char* name;
+  const char* unavailable_calls;
+};
 
-  const ChildResult result = RunSwitcher(game, InputFor(Variant::kZivil), 300);
+void PrintTo(const CopyWay& way, std::ostream* os) { *os << way.name; }
+
+class HugeModel : public testing::TestWithParam<CopyWay> {};
+
+TEST_P(HugeModel, IsCopiedWholeAndExact) {
+  const char* unavailable = GetParam().unavailable_calls;
+  if (unavailable[0] != '\0' && UnderWine()) {
+    GTEST_SKIP() << "the copy's fallbacks are the native program's own";
+  }
+  GameFolder game;
+  const fs::path source = game.design(Variant::kZivil, ".mox");
+  WritePattern(source, (std::uint64_t{300} << 20) + 4321);
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = InputFor(Variant::kZivil);
+  launch.timeout_seconds = 300;
+  if (unavailable[0] != '\0') {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    launch.env_set.push_back(std::string("LD_PRELOAD=") +
+                             NO_KERNEL_COPY_LIBRARY);
+    launch.env_set.push_back(std::string("SWITCHER_UNAVAILABLE_CALLS=") +
+                             unavailable);
+    // The sanitizers' run-time wants to be loaded first; this one is not
+    // instrumented and only stands in front of two calls.
+    launch.env_set.push_back(std::string("ASAN_OPTIONS=") +
+                             (asan != nullptr ? asan : "") +
+                             ":verify_asan_link_order=0");
+  }
+
+  const ChildResult result = RunChild(launch);
 
   EXPECT_EQ(result.out, TranscriptOf(Variant::kZivil, Copy::kBoth));
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(SameBytes(source, game.model()));
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileFaults, HugeModel,
+    testing::Values(CopyWay{"WithEveryCall", ""},
+                    CopyWay{"SendfileFallback", "copy_file_range"},
+                    CopyWay{"ReadWriteFallback", "copy_file_range,sendfile"}),
+    [](const testing::TestParamInfo<CopyWay>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(FileFaults, AReplacedFileKeepsItsPermissions) {
+  if (UnderWine()) {
+    GTEST_SKIP() << "Windows files have no POSIX permissions to keep";
+  }
+  GameFolder game;
+  // Not what a new file gets under the usual umask, which the run gets.
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
+                         fs::perms::group_read;
+  fs::permissions(game.model(), mode);
+  fs::permissions(game.licence(), mode);
+
+  const mode_t umask_before = umask(022);
+  const ChildResult result = RunSwitcher(game, InputFor(Variant::kZivil));
+  umask(umask_before);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadFile(game.model()), ModelOf(Variant::kZivil));
+  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
+  EXPECT_EQ(Mode(game.model()), "0640");
+  EXPECT_EQ(Mode(game.licence()), "0640");
 }
 
 TEST(FileFaults, AFolderWhereTheModelShouldBe) {
@@ -137,7 +203,7 @@ TEST(FileFaults, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
     GTEST_SKIP() << "Wine's own processes cannot run under a file size limit";
   }
   GameFolder game;
-  WritePattern(game.designs() / "TarvenZivil.mox", 4 << 20);
+  WritePattern(game.design(Variant::kZivil, ".mox"), 4 << 20);
 
   // Writes beyond 1 MiB fail, as they would on a full disk.
   const ChildResult result =

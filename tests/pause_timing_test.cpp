@@ -1,25 +1,31 @@
-// The real program's three waits, measured between the outputs they
-// separate. The bounds are loose above so that a busy machine cannot fail
-// them, and tight below so that a missing pause cannot pass.
+// The real program's waits, each measured from the text shown before it to
+// the text after it, so that Wine's start-up does not count. A wait may take
+// up to a second longer on a busy machine; a missing, longer or repeated
+// wait fails.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/game_folder.h"
 #include "support/target.h"
 
 namespace {
 
-constexpr double kSlack = 4.0;
+constexpr double kLate = 1.0;
 
 void ExpectPause(const char* what, double seconds, double from, double to) {
   ASSERT_GE(from, 0) << what;
   ASSERT_GE(to, 0) << what;
-  EXPECT_GE(to - from, seconds * 0.95) << what;
-  EXPECT_LE(to - from, seconds + kSlack) << what;
+  if (seconds > 0) {
+    EXPECT_GE(to - from, seconds * 0.95) << what;
+  }
+  EXPECT_LE(to - from, seconds + kLate) << what;
 }
 
-TEST(Pauses, StartMenuAndFarewell) {
+TEST(Pauses, OnlyWhereTheDialogueWaits) {
   GameFolder game;
-  const ChildResult run = RunSwitcher(game, "1\nq\ny\n", 120);
+  // Into the design menu, back out to the vehicle menu, and quit.
+  const ChildResult run = RunSwitcher(game, "1\n4\nx\nq\ny\n", 120);
   ASSERT_FALSE(run.timed_out);
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
@@ -29,6 +35,14 @@ TEST(Pauses, StartMenuAndFarewell) {
   ExpectPause("before the vehicle menu", 15,
               FirstSeen(run, "Loading Program...\n"),
               FirstSeen(run, "Select the Car"));
+  ExpectPause("into the design menu", 0, FirstSeen(run, "Select the Car"),
+              FirstSeen(run, "Please select the Design"));
+  ExpectPause("back at the vehicle menu", 0,
+              FirstSeen(run, "Process aborted.\n"),
+              FirstSeen(run, "Process aborted.\nSelect the Car"));
+  ExpectPause("at the quit question", 0,
+              FirstSeen(run, "Process aborted.\nSelect the Car"),
+              FirstSeen(run, "Are you sure"));
   ExpectPause("after the farewell", 1,
               FirstSeen(run, "Programmed by Corvinhale\n"), run.exit_seconds);
 }

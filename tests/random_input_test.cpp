@@ -156,17 +156,12 @@ TEST(RandomInput, AlwaysEndsWithATranscriptTheMenusAllow) {
     ASSERT_EQ(reading.problem, "") << Printable(result.out);
     EXPECT_EQ(result.exit_status, reading.status);
 
-    const bool zivil = reading.installed == Variant::kZivil;
-    const bool task_unit = reading.installed == Variant::kTaskUnit;
-    installs += zivil || task_unit;
+    const std::optional<Variant> installed = reading.installed;
+    installs += installed.has_value();
     EXPECT_EQ(ReadFile(game.model()),
-              zivil       ? ContentOf("TarvenZivil.mox")
-              : task_unit ? ContentOf("TarvenTaskUnit.mox")
-                          : kOriginalModel);
+              installed ? ModelOf(*installed) : kOriginalModel);
     EXPECT_EQ(ReadFile(game.licence()),
-              zivil       ? ContentOf("TarvenZivilLic.ptx")
-              : task_unit ? ContentOf("TarvenTaskUnitLic.ptx")
-                          : kOriginalLicence);
+              installed ? LicenceOf(*installed) : kOriginalLicence);
   }
   // The inputs must reach the installation now and then to prove anything.
   EXPECT_GT(installs, 0);

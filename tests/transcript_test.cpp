@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/game_folder.h"
@@ -15,48 +16,124 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kTaskUnitPictures = {
-    "files\\ZT9\\QVL_Tarven\\TarvenTaskUnit_front.jpg",
-    "files\\ZT9\\QVL_Tarven\\TarvenTaskUnit_rear.jpg"};
-const std::vector<std::string> kZivilPictures = {
-    "files\\ZT9\\QVL_Tarven\\TarvenZivil_front.jpg",
-    "files\\ZT9\\QVL_Tarven\\TarvenZivil_rear.jpg"};
-
-// What a file of the vehicle holds afterwards.
-enum class Holds { kOriginal, kTaskUnit, kZivil, kMissing };
-
-std::string Expected(Holds holds, bool model) {
-  switch (holds) {
-    case Holds::kOriginal:
-      return model ? kOriginalModel : kOriginalLicence;
-    case Holds::kTaskUnit:
-      return ContentOf(model ? "TarvenTaskUnit.mox" : "TarvenTaskUnitLic.ptx");
-    case Holds::kZivil:
-      return ContentOf(model ? "TarvenZivil.mox" : "TarvenZivilLic.ptx");
-    case Holds::kMissing:
-      break;
-  }
-  return "<missing>";
+// The variant's pictures as the program's command lines name them.
+std::vector<std::string> PicturesOf(Variant v) {
+  const std::string folder = "files\\ZT9\\QVL_Tarven\\";
+  return {folder + FileStem(v) + "_front.jpg",
+          folder + FileStem(v) + "_rear.jpg"};
 }
 
+// Why a copy failed, and what the command interpreter says of it.
+enum class Missing { kNothing, kFile, kPath };
+
+std::string CopySaid(Missing missing) {
+  const bool wine = UnderWine();
+  switch (missing) {
+    case Missing::kNothing:
+      break;
+    case Missing::kFile:
+      return wine ? "File not found.\r\n\r\n"
+                  : "The system cannot find the file specified.\n";
+    case Missing::kPath:
+      return wine ? "Path not found.\r\n\r\n"
+                  : "The system cannot find the path specified.\n";
+  }
+  return "";
+}
+
+// A row states only what differs from the usual road: status 0, the
+// vehicle's files as shipped, no pictures, nothing but the pictures'
+// complaints on standard error, the add-on folder at "game/addon".
 struct Case {
   std::string name;
   std::string input;
   std::string out;
-  int status;
-  Holds model;
-  Holds licence;
+  int status = 0;
+  std::string model = kOriginalModel;
+  std::string licence = kOriginalLicence;
   std::vector<std::string> pictures;
-  std::function<void(GameFolder&)> prepare = nullptr;
+  std::function<void(GameFolder&)> prepare;
   std::string addon = "game/addon";
-  // What the command interpreter says of a failed copy (native, Wine).
-  std::string native_error = "";
-  std::string wine_error = "";
+  // A failed installation: its screens, and why each copy failed.
+  const Screens* failed_screens = nullptr;
+  Variant failed_variant = Variant::kZivil;
+  Missing model_missing = Missing::kNothing;
+  Missing licence_missing = Missing::kNothing;
+
+  Case& Installs(Variant v) {
+    model = ModelOf(v);
+    licence = LicenceOf(v);
+    return *this;
+  }
+  Case& Shows(Variant v) {
+    pictures = PicturesOf(v);
+    return *this;
+  }
+  Case& Status(int code) {
+    status = code;
+    return *this;
+  }
+  Case& Model(const std::string& holds) {
+    model = holds;
+    return *this;
+  }
+  Case& Licence(const std::string& holds) {
+    licence = holds;
+    return *this;
+  }
+  Case& Prepare(std::function<void(GameFolder&)> change) {
+    prepare = std::move(change);
+    return *this;
+  }
+  Case& Addon(const std::string& folder) {
+    addon = folder;
+    return *this;
+  }
+  // The copies fail for these reasons; the installation's screens are in
+  // `s` and `v`. Ends with status 1.
+  Case& Fails(const Screens& s, Variant v, Missing model_copy,
+              Missing licence_copy) {
+    failed_screens = &s;
+    failed_variant = v;
+    model_missing = model_copy;
+    licence_missing = licence_copy;
+    return Status(1);
+  }
+
+  Said SaidOnError() const {
+    return {CopySaid(model_missing), CopySaid(licence_missing),
+            PictureComplaints(pictures)};
+  }
+  std::string Err() const {
+    const Said said = SaidOnError();
+    return said.model_copy + said.licence_copy + said.pictures;
+  }
+  // Both streams as a console shows a failed installation.
+  std::string Merged() const {
+    const std::string plain =
+        Install(*failed_screens, failed_variant, Copy::kFailed);
+    std::string merged = out;
+    merged.replace(merged.find(plain), plain.size(),
+                   Install(*failed_screens, failed_variant, Copy::kFailed,
+                           SaidOnError()));
+    return merged;
+  }
 };
+
+Case Row(const std::string& name, const std::string& input,
+         const std::string& out) {
+  Case row;
+  row.name = name;
+  row.input = input;
+  row.out = out;
+  return row;
+}
+
+const char kMissingFile[] = "<missing>";
 
 void RemoveFiles(GameFolder& game) { fs::remove_all(game.addon() / "files"); }
 void RemoveZivilLicence(GameFolder& game) {
-  fs::remove(game.designs() / "TarvenZivilLic.ptx");
+  fs::remove(game.design(Variant::kZivil, "Lic.ptx"));
 }
 void RemoveVehicle(GameFolder& game) { fs::remove_all(game.vehicle()); }
 void RemoveTextures(GameFolder& game) {
@@ -68,128 +145,132 @@ std::vector<Case> Cases() {
   const auto& de = kDe;
   const std::string en_menu = kStart + en.loading + en.vehicles;
   const std::string de_menu = kStart + de.loading + de.vehicles;
+  // The direct road to an installation and the end after it.
+  const std::string en_road = en_menu + en.designs;
+  const std::string de_road = de_menu + de.designs;
+  auto en_end = [&](Variant v, Copy copy = Copy::kBoth) {
+    return Install(en, v, copy) + en.farewell;
+  };
+  auto de_end = [&](Variant v, Copy copy = Copy::kBoth) {
+    return Install(de, v, copy) + de.farewell;
+  };
+  const Variant task_unit = Variant::kTaskUnit;
+  const Variant zivil = Variant::kZivil;
   return {
       // The main roads.
-      {"EnglishZivilNoPictures", "1\n4\n2\nn\n",
-       en_menu + en.designs + Install(en, Variant::kZivil) + en.farewell, 0,
-       Holds::kZivil, Holds::kZivil, {}},
-      {"GermanTaskUnitWithPictures", "2\n4\n1\nJ\n",
-       de_menu + de.designs + Install(de, Variant::kTaskUnit) + de.farewell, 0,
-       Holds::kTaskUnit, Holds::kTaskUnit, kTaskUnitPictures},
-      {"EnglishPicturesLowerCaseYes", "1\n4\n2\ny\n",
-       en_menu + en.designs + Install(en, Variant::kZivil) + en.farewell, 0,
-       Holds::kZivil, Holds::kZivil, kZivilPictures},
-      {"GermanPicturesLowerCaseYes", "2\n4\n2\nj\n",
-       de_menu + de.designs + Install(de, Variant::kZivil) + de.farewell, 0,
-       Holds::kZivil, Holds::kZivil, kZivilPictures},
-      {"EnglishYesKeyOfGermanIsNo", "1\n4\n1\nJ\n",
-       en_menu + en.designs + Install(en, Variant::kTaskUnit) + en.farewell, 0,
-       Holds::kTaskUnit, Holds::kTaskUnit, {}},
-      {"GermanYesKeyOfEnglishIsNo", "2\n4\n1\nY\n",
-       de_menu + de.designs + Install(de, Variant::kTaskUnit) + de.farewell, 0,
-       Holds::kTaskUnit, Holds::kTaskUnit, {}},
+      Row("EnglishZivilNoPictures", "1\n4\n2\nn\n",
+          en_road + en_end(zivil))
+          .Installs(zivil),
+      Row("GermanTaskUnitWithPictures", "2\n4\n1\nJ\n",
+          de_road + de_end(task_unit))
+          .Installs(task_unit)
+          .Shows(task_unit),
+      Row("EnglishPicturesLowerCaseYes", "1\n4\n2\ny\n",
+          en_road + en_end(zivil))
+          .Installs(zivil)
+          .Shows(zivil),
+      Row("GermanPicturesLowerCaseYes", "2\n4\n2\nj\n",
+          de_road + de_end(zivil))
+          .Installs(zivil)
+          .Shows(zivil),
+      Row("EnglishYesKeyOfGermanIsNo", "1\n4\n1\nJ\n",
+          en_road + en_end(task_unit))
+          .Installs(task_unit),
+      Row("GermanYesKeyOfEnglishIsNo", "2\n4\n1\nY\n",
+          de_road + de_end(task_unit))
+          .Installs(task_unit),
 
       // Language fallback: the notice, a key press, then English.
-      {"FallbackToEnglish", "x\n \n4\n2\nn\n",
-       kStart + kFallback + en.loading + en.vehicles + en.designs +
-           Install(en, Variant::kZivil) + en.farewell,
-       0, Holds::kZivil, Holds::kZivil, {}},
+      Row("FallbackToEnglish", "x\n \n4\n2\nn\n",
+          kStart + kFallback + en.loading + en.vehicles + en.designs +
+              en_end(zivil))
+          .Installs(zivil),
+      // The key press is not taken from typed-ahead input: the rest of the
+      // line answers the vehicle menu.
+      Row("FallbackLeavesTheLineToTheMenu", "x5\n4\n2\nn\n",
+          kStart + kFallback + en.loading + en.vehicles + en.vehicle_error +
+              en.vehicles + en.designs + en_end(zivil))
+          .Installs(zivil),
 
       // Quit confirmation: each language's own yes keys only.
-      {"EnglishQuitUpperY", "1\nq\nY\n", en_menu + en.quit + en.farewell, 0,
-       Holds::kOriginal, Holds::kOriginal, {}},
-      {"EnglishQuitLowerY", "1\nQ\ny\n", en_menu + en.quit + en.farewell, 0,
-       Holds::kOriginal, Holds::kOriginal, {}},
-      {"GermanQuitLowerJ", "2\nq\nj\n", de_menu + de.quit + de.farewell, 0,
-       Holds::kOriginal, Holds::kOriginal, {}},
-      {"GermanQuitDeclinedByY", "2\nq\nY\nQ\nJ\n",
-       de_menu + de.quit + de.quit_declined + de.vehicles + de.quit +
-           de.farewell,
-       0, Holds::kOriginal, Holds::kOriginal, {}},
-      {"EnglishQuitDeclinedByJ", "1\nq\nJ\nq\ny\n",
-       en_menu + en.quit + en.quit_declined + en.vehicles + en.quit +
-           en.farewell,
-       0, Holds::kOriginal, Holds::kOriginal, {}},
+      Row("EnglishQuitUpperY", "1\nq\nY\n", en_menu + en.quit + en.farewell),
+      Row("EnglishQuitLowerY", "1\nQ\ny\n", en_menu + en.quit + en.farewell),
+      Row("GermanQuitLowerJ", "2\nq\nj\n", de_menu + de.quit + de.farewell),
+      Row("GermanQuitDeclinedByY", "2\nq\nY\nQ\nJ\n",
+          de_menu + de.quit + de.quit_declined + de.vehicles + de.quit +
+              de.farewell),
+      Row("EnglishQuitDeclinedByJ", "1\nq\nJ\nq\ny\n",
+          en_menu + en.quit + en.quit_declined + en.vehicles + en.quit +
+              en.farewell),
 
       // Menu errors and the design menu's way back.
-      {"VehicleErrorsAndNoVariants", "1\n0\n5\nZ\n1\n2\n3\nq\ny\n",
-       en_menu + en.vehicle_error + en.vehicles + en.vehicle_error +
-           en.vehicles + en.vehicle_error + en.vehicles + en.no_variants +
-           en.vehicles + en.no_variants + en.vehicles + en.no_variants +
-           en.vehicles + en.quit + en.farewell,
-       0, Holds::kOriginal, Holds::kOriginal, {}},
-      {"GermanNoVariantsAndError", "2\n3\n0\nq\nj\n",
-       de_menu + de.no_variants + de.vehicles + de.vehicle_error +
-           de.vehicles + de.quit + de.farewell,
-       0, Holds::kOriginal, Holds::kOriginal, {}},
-      {"EnglishDesignAbortAndError", "1\n4\nx\n4\n3\n1\nn\n",
-       en_menu + en.designs + en.design_aborted + en.vehicles + en.designs +
-           en.design_error + en.designs + Install(en, Variant::kTaskUnit) +
-           en.farewell,
-       0, Holds::kTaskUnit, Holds::kTaskUnit, {}},
-      {"GermanDesignAbortAndError", "2\n4\nX\n4\nq\n2\nn\n",
-       de_menu + de.designs + de.design_aborted + de.vehicles + de.designs +
-           de.design_error + de.designs + Install(de, Variant::kZivil) +
-           de.farewell,
-       0, Holds::kZivil, Holds::kZivil, {}},
+      Row("VehicleErrorsAndNoVariants", "1\n0\n5\nZ\n1\n2\n3\nq\ny\n",
+          en_menu + en.vehicle_error + en.vehicles + en.vehicle_error +
+              en.vehicles + en.vehicle_error + en.vehicles + en.no_variants +
+              en.vehicles + en.no_variants + en.vehicles + en.no_variants +
+              en.vehicles + en.quit + en.farewell),
+      Row("GermanNoVariantsAndError", "2\n3\n0\nq\nj\n",
+          de_menu + de.no_variants + de.vehicles + de.vehicle_error +
+              de.vehicles + de.quit + de.farewell),
+      Row("EnglishDesignAbortAndError", "1\n4\nx\n4\n3\n1\nn\n",
+          en_road + en.design_aborted + en.vehicles + en.designs +
+              en.design_error + en.designs + en_end(task_unit))
+          .Installs(task_unit),
+      Row("GermanDesignAbortAndError", "2\n4\nX\n4\nq\n2\nn\n",
+          de_road + de.design_aborted + de.vehicles + de.designs +
+              de.design_error + de.designs + de_end(zivil))
+          .Installs(zivil),
 
       // Only the first character counts; the rest answers later prompts.
-      {"OneLineAnswersTwoPrompts", "1\n4 1\nn\n",
-       en_menu + en.designs + Install(en, Variant::kTaskUnit) + en.farewell, 0,
-       Holds::kTaskUnit, Holds::kTaskUnit, {}},
-      {"BlankLinesAreSkipped", "\n   \n\t 1\n\n\n   q\r\ny\n",
-       en_menu + en.quit + en.farewell, 0, Holds::kOriginal, Holds::kOriginal,
-       {}},
-      {"WordQuitAnswersFourPrompts", "1\nquit",
-       en_menu + en.quit + en.quit_declined + en.vehicles + en.vehicle_error +
-           en.vehicles + en.vehicle_error + en.vehicles,
-       1, Holds::kOriginal, Holds::kOriginal, {}},
+      Row("OneLineAnswersTwoPrompts", "1\n4 1\nn\n",
+          en_road + en_end(task_unit))
+          .Installs(task_unit),
+      Row("BlankLinesAreSkipped", "\n \v\f\n\t 1\n\n\f\v   q\r\n\vy\n",
+          en_menu + en.quit + en.farewell),
+      Row("WordQuitAnswersFourPrompts", "1\nquit",
+          en_menu + en.quit + en.quit_declined + en.vehicles +
+              en.vehicle_error + en.vehicles + en.vehicle_error +
+              en.vehicles)
+          .Status(1),
 
       // End of input: the program stops instead of asking forever.
-      {"EndOfInputAtLanguageMenu", "", kStart, 1, Holds::kOriginal,
-       Holds::kOriginal, {}},
-      {"OnlyBlanksThenEnd", "  \n\n \t\n", kStart, 1, Holds::kOriginal,
-       Holds::kOriginal, {}},
-      {"EndOfInputAtDesignMenu", "2\n4\n", de_menu + de.designs, 1,
-       Holds::kOriginal, Holds::kOriginal, {}},
-      {"EndOfInputAtQuitQuestion", "1\nq", en_menu + en.quit, 1,
-       Holds::kOriginal, Holds::kOriginal, {}},
-      {"EndOfInputAtPreviewMeansNo", "1\n4\n2",
-       en_menu + en.designs + Install(en, Variant::kZivil) + en.farewell, 0,
-       Holds::kZivil, Holds::kZivil, {}},
+      Row("EndOfInputAtLanguageMenu", "", kStart).Status(1),
+      Row("OnlyBlanksThenEnd", "  \n\n \t\v\f\n", kStart).Status(1),
+      Row("EndOfInputAtDesignMenu", "2\n4\n", de_road).Status(1),
+      Row("EndOfInputAtQuitQuestion", "1\nq", en_menu + en.quit).Status(1),
+      Row("EndOfInputAtPreviewMeansNo", "1\n4\n2", en_road + en_end(zivil))
+          .Installs(zivil),
 
       // Copies that fail are reported as failures.
-      {"FilesFolderMissing", "1\n4\n2\nn\n",
-       en_menu + en.designs + Install(en, Variant::kZivil, Copy::kFailed) +
-           en.farewell,
-       1, Holds::kOriginal, Holds::kOriginal, {}, RemoveFiles, "game/addon",
-       "The system cannot find the path specified.\n"
-       "The system cannot find the path specified.\n",
-       "Path not found."},
-      {"LicenceSourceMissing", "1\n4\n2\ny\n",
-       en_menu + en.designs + Install(en, Variant::kZivil, Copy::kFailed) +
-           en.farewell,
-       1, Holds::kZivil, Holds::kOriginal, kZivilPictures, RemoveZivilLicence,
-       "game/addon", "The system cannot find the file specified.\n",
-       "File not found."},
-      {"VehicleFolderMissing", "1\n4\n1\nn\n",
-       en_menu + en.designs + Install(en, Variant::kTaskUnit, Copy::kFailed) +
-           en.farewell,
-       1, Holds::kMissing, Holds::kMissing, {}, RemoveVehicle, "game/addon",
-       "The system cannot find the path specified.\n"
-       "The system cannot find the path specified.\n",
-       "Path not found."},
-      {"GermanTexturesFolderMissing", "2\n4\n1\n",
-       de_menu + de.designs + Install(de, Variant::kTaskUnit, Copy::kFailed) +
-           de.farewell,
-       1, Holds::kTaskUnit, Holds::kMissing, {}, RemoveTextures, "game/addon",
-       "The system cannot find the path specified.\n", "Path not found."},
+      Row("FilesFolderMissing", "1\n4\n2\nn\n",
+          en_road + en_end(zivil, Copy::kFailed))
+          .Prepare(RemoveFiles)
+          .Fails(en, zivil, Missing::kPath, Missing::kPath),
+      Row("LicenceSourceMissing", "1\n4\n2\ny\n",
+          en_road + en_end(zivil, Copy::kFailed))
+          .Prepare(RemoveZivilLicence)
+          .Model(ModelOf(zivil))
+          .Shows(zivil)
+          .Fails(en, zivil, Missing::kNothing, Missing::kFile),
+      Row("VehicleFolderMissing", "1\n4\n1\nn\n",
+          en_road + en_end(task_unit, Copy::kFailed))
+          .Prepare(RemoveVehicle)
+          .Model(kMissingFile)
+          .Licence(kMissingFile)
+          .Fails(en, task_unit, Missing::kPath, Missing::kPath),
+      Row("GermanTexturesFolderMissing", "2\n4\n1\n",
+          de_road + de_end(task_unit, Copy::kFailed))
+          .Prepare(RemoveTextures)
+          .Model(ModelOf(task_unit))
+          .Licence(kMissingFile)
+          .Fails(de, task_unit, Missing::kNothing, Missing::kPath),
 
       // The game may live anywhere.
-      {"PathWithBlanksAndUmlauts", "1\n4\n1\ny\n",
-       en_menu + en.designs + Install(en, Variant::kTaskUnit) + en.farewell, 0,
-       Holds::kTaskUnit, Holds::kTaskUnit, kTaskUnitPictures, nullptr,
-       "Spiele/\xC3\x9C" "bungs Mod/Design Switcher"},
+      Row("PathWithBlanksAndUmlauts", "1\n4\n1\ny\n",
+          en_road + en_end(task_unit))
+          .Installs(task_unit)
+          .Shows(task_unit)
+          .Addon("Spiele/\xC3\x9C" "bungs Mod/Design Switcher"),
   };
 }
 
@@ -207,19 +288,54 @@ TEST_P(Transcript, RunsAsTyped) {
   ASSERT_FALSE(result.timed_out) << result.out;
   EXPECT_EQ(result.out, tc.out);
   EXPECT_EQ(result.exit_status, tc.status) << result.err;
-  EXPECT_EQ(ReadFile(game.model()), Expected(tc.model, true));
-  EXPECT_EQ(ReadFile(game.licence()), Expected(tc.licence, false));
+  EXPECT_EQ(ReadFile(game.model()), tc.model);
+  EXPECT_EQ(ReadFile(game.licence()), tc.licence);
   EXPECT_EQ(OpenedPictures(game, result), tc.pictures) << result.err;
-  if (!UnderWine()) {
-    EXPECT_EQ(result.err, tc.native_error);
+  if (tc.failed_screens == nullptr || !UnderWine()) {
+    EXPECT_EQ(result.err, tc.Err());
   } else {
-    EXPECT_NE(result.err.find(tc.wine_error), std::string::npos) << result.err;
+    // Wine words a failure in its own way; its texts are the console's.
+    for (Missing missing : {tc.model_missing, tc.licence_missing}) {
+      EXPECT_NE(result.err.find(CopySaid(missing)), std::string::npos)
+          << result.err;
+    }
   }
 }
 
+std::vector<Case> FailureCases() {
+  std::vector<Case> failures;
+  for (const Case& tc : Cases()) {
+    if (tc.failed_screens != nullptr) failures.push_back(tc);
+  }
+  return failures;
+}
+
+class FailedInstall : public testing::TestWithParam<Case> {};
+
+// Where a failure is said matters: a console shows it between the texts of
+// the installation, right after the copy that failed.
+TEST_P(FailedInstall, ShowsEachFailureAfterItsCopy) {
+  const Case& tc = GetParam();
+  GameFolder game(tc.addon);
+  if (tc.prepare) tc.prepare(game);
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = tc.input;
+  launch.one_stream = true;
+
+  const ChildResult result = RunChild(launch);
+
+  ASSERT_FALSE(result.timed_out) << result.merged;
+  EXPECT_EQ(result.merged, tc.Merged());
+  EXPECT_EQ(result.exit_status, tc.status);
+}
+
+std::string NameOf(const testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<Case>& param) {
-                           return param.param.name;
-                         });
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Dialogue, FailedInstall,
+                         testing::ValuesIn(FailureCases()), NameOf);
 
 }  // namespace

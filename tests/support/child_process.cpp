@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <signal.h>
@@ -10,9 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-
-extern char** environ;
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -22,20 +22,6 @@ double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::vector<std::string> Environment(const std::vector<std::string>& set) {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    vars[entry.substr(0, entry.find('='))] = entry;
-  }
-  for (const std::string& entry : set) {
-    vars[entry.substr(0, entry.find('='))] = entry;
-  }
-  std::vector<std::string> result;
-  for (const auto& pair : vars) result.push_back(pair.second);
-  return result;
-}
-
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -43,31 +29,93 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// Standard input from a file holding all of `input`.
+int InputFile(const std::string& input) {
+  char name[] = "/tmp/switcher-input-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) std::abort();
+  std::ofstream(name, std::ios::binary) << input;
+  unlink(name);  // the open descriptor keeps it readable
+  return fd;
+}
+
+// Types each answer once its prompt has shown since the answer before, and
+// ends the input after the last one.
+class Typist {
+ public:
+  Typist(const std::vector<Answer>& answers, int fd)
+      : answers_(answers), fd_(fd) {
+    // A program that ended early must not take the test down with it.
+    signal(SIGPIPE, SIG_IGN);
+  }
+  ~Typist() { Close(); }
+  Typist(const Typist&) = delete;
+  Typist& operator=(const Typist&) = delete;
+
+  std::size_t answered() const { return next_; }
+
+  void Type(const std::string& out) {
+    while (fd_ >= 0 && next_ < answers_.size() &&
+           out.find(answers_[next_].prompt, shown_) != std::string::npos) {
+      const std::string& keys = answers_[next_].keys;
+      if (write(fd_, keys.data(), keys.size()) !=
+          static_cast<ssize_t>(keys.size())) {
+        break;
+      }
+      shown_ = out.size();
+      ++next_;
+    }
+    if (next_ == answers_.size()) Close();
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  const std::vector<Answer>& answers_;
+  int fd_;
+  std::size_t next_ = 0;
+  std::size_t shown_ = 0;  // output seen when the last answer was typed
+};
+
 }  // namespace
 
 ChildResult RunChild(const ChildLaunch& launch) {
-  char input_name[] = "/tmp/switcher-input-XXXXXX";
-  const int input_fd = mkstemp(input_name);
-  if (input_fd < 0) std::abort();
-  {
-    std::ofstream input(input_name, std::ios::binary);
-    input << launch.input;
+  const bool typed = !launch.answers.empty();
+  int input_fd = -1;
+  int answer_fd = -1;
+  if (typed) {
+    int answer_pipe[2];
+    // Close-on-exec: only the child's standard input, made from the read end,
+    // survives into programs, so the end of the answers shows.
+    if (pipe2(answer_pipe, O_CLOEXEC) != 0) std::abort();
+    input_fd = answer_pipe[0];
+    answer_fd = answer_pipe[1];
+  } else {
+    input_fd = InputFile(launch.input);
   }
-  unlink(input_name);  // the open descriptor keeps it readable
 
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) std::abort();
 
   std::vector<std::string> argv = launch.argv;
-  std::vector<std::string> env = Environment(launch.env_set);
   std::vector<char*> argv_ptrs = Pointers(argv);
-  std::vector<char*> env_ptrs = Pointers(env);
+  std::vector<std::pair<std::string, std::string>> env;
+  for (const std::string& entry : launch.env_set) {
+    const std::size_t equals = entry.find('=');
+    env.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+  }
 
   const Clock::time_point start = Clock::now();
   const pid_t child = fork();
+  if (child < 0) std::abort();
   if (child == 0) {
     setpgid(0, 0);
+    signal(SIGPIPE, SIG_DFL);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (launch.file_size_limit > 0) {
       const rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
       const rlimit size = {limit, limit};
@@ -78,13 +126,13 @@ ChildResult RunChild(const ChildLaunch& launch) {
     lseek(input_fd, 0, SEEK_SET);
     dup2(input_fd, 0);
     dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    dup2(launch.one_stream ? out_pipe[1] : err_pipe[1], 2);
     close(input_fd);
     close(out_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[0]);
     close(err_pipe[1]);
-    execve(argv_ptrs[0], argv_ptrs.data(), env_ptrs.data());
+    execv(argv_ptrs[0], argv_ptrs.data());
     _exit(127);
   }
   close(input_fd);
@@ -92,6 +140,8 @@ ChildResult RunChild(const ChildLaunch& launch) {
   close(err_pipe[1]);
 
   ChildResult result;
+  std::optional<Typist> typist;
+  if (typed) typist.emplace(launch.answers, answer_fd);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   // Takes what has arrived on one stream; false once it is closed.
   auto take = [&](int i) {
@@ -103,9 +153,11 @@ ChildResult RunChild(const ChildLaunch& launch) {
       return false;
     }
     const std::string bytes(buffer, static_cast<size_t>(n));
-    (i == 0 ? result.out : result.err) += bytes;
     result.merged += bytes;
+    if (launch.one_stream) return true;
+    (i == 0 ? result.out : result.err) += bytes;
     if (i == 0) result.out_chunks.push_back({Since(start), bytes});
+    if (i == 0 && typist) typist->Type(result.out);
     return true;
   };
   // Reads until the program has ended and its output is drained. Programs it
@@ -140,6 +192,7 @@ ChildResult RunChild(const ChildLaunch& launch) {
     result.exit_seconds = Since(start);
   }
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (typist) result.answered = typist->answered();
   return result;
 }
 

@@ -13,19 +13,35 @@ struct OutputChunk {
 struct ChildResult {
   std::string out;
   std::string err;
-  // Both streams in the order they arrived, as a console shows them.
+  // Both streams in the order they arrived, as a console shows them. Read
+  // from two pipes, bytes written within moments of each other may arrive
+  // in either order; with `one_stream` the order is exact.
   std::string merged;
   std::vector<OutputChunk> out_chunks;
   double exit_seconds = 0;  // when the program ended
   int exit_status = -1;     // exit code, or -1 if it did not exit normally
   bool timed_out = false;
+  std::size_t answered = 0;  // how many of `answers` were typed
+};
+
+// One answer typed once its prompt has been shown.
+struct Answer {
+  std::string prompt;
+  std::string keys;
 };
 
 struct ChildLaunch {
   std::vector<std::string> argv;
   std::string working_dir;
   std::string input;                 // fed from a file, then end of input
+  // Instead of `input`: typed over a pipe, each answer only after its prompt
+  // has appeared on standard output since the answer before; then end of
+  // input. A prompt that never shows runs into the time limit.
+  std::vector<Answer> answers;
   std::vector<std::string> env_set;  // "NAME=value" on top of ours
+  // Both streams go to one pipe, as on a console: only `merged` is filled,
+  // in the exact order of writing.
+  bool one_stream = false;
   double timeout_seconds = 60;
   // When set, writes past this many bytes fail in the child (EFBIG), as on a
   // full disk; 0 leaves the limit alone.

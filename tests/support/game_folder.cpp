@@ -1,27 +1,42 @@
 #include "support/game_folder.h"
 
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace fs = std::filesystem;
 
-const char kOriginalModel[] = "model as shipped with the game\n";
-const char kOriginalLicence[] = "licence texture as shipped with the game\n";
+namespace {
 
 std::string ContentOf(const std::string& file_name) {
   return "design file " + file_name + "\n";
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+const char kOriginalModel[] = "model as shipped with the game\n";
+const char kOriginalLicence[] = "licence texture as shipped with the game\n";
+
+const char* FileStem(Variant v) {
+  return v == Variant::kTaskUnit ? "TarvenTaskUnit" : "TarvenZivil";
+}
+
+std::string ModelOf(Variant v) {
+  return ContentOf(std::string(FileStem(v)) + ".mox");
+}
+
+std::string LicenceOf(Variant v) {
+  return ContentOf(std::string(FileStem(v)) + "Lic.ptx");
 }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in || fs::is_directory(path)) return "<missing>";
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 GameFolder::GameFolder(const std::string& addon) {
@@ -31,10 +46,9 @@ GameFolder::GameFolder(const std::string& addon) {
   addon_ = root_ / fs::u8path(addon);
 
   fs::create_directories(designs());
-  for (const char* variant : {"TarvenTaskUnit", "TarvenZivil"}) {
+  for (Variant v : kVariants) {
     for (const char* suffix : {".mox", "Lic.ptx", "_front.jpg", "_rear.jpg"}) {
-      const std::string name = std::string(variant) + suffix;
-      WriteFile(designs() / name, ContentOf(name));
+      WriteFile(design(v, suffix), ContentOf(FileStem(v) + std::string(suffix)));
     }
   }
   fs::create_directories(vehicle() / "textures");
@@ -62,6 +76,10 @@ GameFolder::~GameFolder() {
 
 fs::path GameFolder::designs() const {
   return addon_ / "files" / "ZT9" / "QVL_Tarven";
+}
+
+fs::path GameFolder::design(Variant v, const char* suffix) const {
+  return designs() / (FileStem(v) + std::string(suffix));
 }
 
 fs::path GameFolder::vehicle() const {

@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 
+// The add-on's two design variants.
+enum class Variant { kTaskUnit, kZivil };
+constexpr Variant kVariants[] = {Variant::kTaskUnit, Variant::kZivil};
+// A variant's design files are named by this and a suffix: ".mox" the model,
+// "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
+const char* FileStem(Variant v);
+// What the vehicle's two files hold once the variant is installed; each
+// design file holds its own name, so that a copy can be told from another.
+std::string ModelOf(Variant v);
+std::string LicenceOf(Variant v);
+
 class GameFolder {
  public:
   // `addon` is where the add-on folder lies below a fresh temporary folder;
@@ -17,11 +28,12 @@ class GameFolder {
   GameFolder(const GameFolder&) = delete;
   GameFolder& operator=(const GameFolder&) = delete;
 
-  const std::filesystem::path& root() const { return root_; }
   // The working directory of the program: the add-on folder.
   const std::filesystem::path& addon() const { return addon_; }
   // Folder of the design files below the add-on folder.
   std::filesystem::path designs() const;
+  // One of a variant's design files; see FileStem for the suffixes.
+  std::filesystem::path design(Variant v, const char* suffix) const;
   // The game's folder of the vehicle with variants.
   std::filesystem::path vehicle() const;
   std::filesystem::path model() const;
@@ -37,11 +49,8 @@ class GameFolder {
   std::filesystem::path addon_;
 };
 
-// What each design file holds, so that a copy can be told from the original.
-std::string ContentOf(const std::string& file_name);
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
 // The contents of a file, or "<missing>".
 std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);

@@ -20,6 +20,11 @@ const std::string kVariantLines =
     "1: Task Unit Version\n"
     "2: Normal Zivil Version\n";
 
+const char* Label(Variant v) {
+  return v == Variant::kTaskUnit ? "Tarven R76 - Task Unit Version\n"
+                                 : "Tarven R76 - Normal Zivil Version\n";
+}
+
 }  // namespace
 
 const Screens kEn = {
@@ -60,12 +65,9 @@ const Screens kDe = {
     "Danke, dass Sie haben dieser Software gerannt!\nProgramm von Corvinhale\n",
 };
 
-const char* Label(Variant v) {
-  return v == Variant::kTaskUnit ? "Tarven R76 - Task Unit Version\n"
-                                 : "Tarven R76 - Normal Zivil Version\n";
-}
-
-std::string Install(const Screens& s, Variant v, Copy copy) {
-  return s.header + Label(v) + "\n" + "\n\n" + "\n" +
-         (copy == Copy::kBoth ? s.success : s.failure) + s.preview;
+std::string Install(const Screens& s, Variant v, Copy copy, const Said& said) {
+  return s.header + Label(v) + "\n" + said.model_copy + "\n\n" +
+         said.licence_copy + "\n" +
+         (copy == Copy::kBoth ? s.success : s.failure) + s.preview +
+         said.pictures;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/game_folder.h"
+
 // From the start to the answered language question.
 extern const std::string kStart;
 extern const std::string kFallback;
@@ -30,10 +32,16 @@ struct Screens {
 extern const Screens kEn;
 extern const Screens kDe;
 
-enum class Variant { kTaskUnit, kZivil };
 enum class Copy { kBoth, kFailed };
 
-const char* Label(Variant v);
+// What an installation's commands wrote to standard error, each part where
+// a console shows it.
+struct Said {
+  std::string model_copy;
+  std::string licence_copy;
+  std::string pictures;
+};
 
-// From the header to the answered preview question.
-std::string Install(const Screens& s, Variant v, Copy copy = Copy::kBoth);
+// From the header to the answered preview question (and the pictures).
+std::string Install(const Screens& s, Variant v, Copy copy = Copy::kBoth,
+                    const Said& said = {});

@@ -9,22 +9,32 @@ namespace {
 
 Target target;
 
+// Wine's command interpreter on a picture it cannot open.
+const std::string kCannotOpen = "Can't recognize '\"";
+const std::string kCannotOpenEnd = "\"' as an internal or external command";
+const std::string kCannotOpenLineEnd = ", or batch script.\r\n";
+
 }  // namespace
 
 const Target& TestTarget() { return target; }
 
 bool UnderWine() { return !target.wine.empty(); }
 
-ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
-                        double timeout_seconds, long long file_size_limit) {
+ChildLaunch SwitcherLaunch(const GameFolder& game) {
   ChildLaunch launch;
   launch.argv = UnderWine() ? std::vector<std::string>{target.wine, target.program}
                           : std::vector<std::string>{target.program};
   launch.working_dir = game.addon().string();
-  launch.input = input;
   const char* path = std::getenv("PATH");
   launch.env_set = {"PATH=" + game.viewer_dir().string() + ":" +
-                  (path != nullptr ? path : "/usr/bin:/bin")};
+                    (path != nullptr ? path : "/usr/bin:/bin")};
+  return launch;
+}
+
+ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
+                        double timeout_seconds, long long file_size_limit) {
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = input;
   launch.timeout_seconds = timeout_seconds;
   launch.file_size_limit = file_size_limit;
   return RunChild(launch);
@@ -42,16 +52,23 @@ std::vector<std::string> OpenedPictures(const GameFolder& game,
     }
     return pictures;
   }
-  const std::string before = "Can't recognize '\"";
-  const std::string after = "\"' as an internal or external command";
-  for (std::size_t at = result.err.find(before); at != std::string::npos;
-       at = result.err.find(before, at + 1)) {
-    const std::size_t start = at + before.size();
-    const std::size_t end = result.err.find(after, start);
+  for (std::size_t at = result.err.find(kCannotOpen); at != std::string::npos;
+       at = result.err.find(kCannotOpen, at + 1)) {
+    const std::size_t start = at + kCannotOpen.size();
+    const std::size_t end = result.err.find(kCannotOpenEnd, start);
     if (end == std::string::npos) break;
     pictures.push_back(result.err.substr(start, end - start));
   }
   return pictures;
+}
+
+std::string PictureComplaints(const std::vector<std::string>& pictures) {
+  std::string said;
+  if (!UnderWine()) return said;
+  for (const std::string& picture : pictures) {
+    said += kCannotOpen + picture + kCannotOpenEnd + kCannotOpenLineEnd;
+  }
+  return said;
 }
 
 int main(int argc, char** argv) {

@@ -17,6 +17,10 @@ struct Target {
 const Target& TestTarget();
 bool UnderWine();
 
+// A run of the program in the add-on folder of `game`, with the recording
+// picture viewer first on PATH; the caller adds the input.
+ChildLaunch SwitcherLaunch(const GameFolder& game);
+
 // Runs the program in the add-on folder of `game` with `input` typed.
 ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
                         double timeout_seconds = 60,
@@ -27,3 +31,7 @@ ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
 // interpreter cannot open pictures and names each one in its complaint.
 std::vector<std::string> OpenedPictures(const GameFolder& game,
                                         const ChildResult& result);
+
+// What opening these pictures writes to standard error: nothing natively,
+// under Wine the command interpreter's complaint about each.
+std::string PictureComplaints(const std::vector<std::string>& pictures);

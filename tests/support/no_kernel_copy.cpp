@@ -1,0 +1,60 @@
+// Loaded into the program under test with LD_PRELOAD. The kernel's copy
+// calls named in SWITCHER_UNAVAILABLE_CALLS (comma-separated, of
+// copy_file_range and sendfile) fail with ENOSYS, as on a kernel or file
+// system without them, so that the copy's fallbacks run; the others reach
+// the C library as usual. No header declaring them is included: ours are
+// the definitions the program links to.
+#include <dlfcn.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool Unavailable(const char* call) {
+  const char* list = std::getenv("SWITCHER_UNAVAILABLE_CALLS");
+  if (list == nullptr) return false;
+  const std::size_t length = std::strlen(call);
+  for (const char* at = std::strstr(list, call); at != nullptr;
+       at = std::strstr(at + length, call)) {
+    const bool starts = at == list || at[-1] == ',';
+    const bool ends = at[length] == '\0' || at[length] == ',';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+template <typename Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t copy_file_range(int in, off64_t* in_offset, int out,
+                                   off64_t* out_offset, size_t length,
+                                   unsigned flags) {
+  if (Unavailable("copy_file_range")) {
+    errno = ENOSYS;
+    return -1;
+  }
+  using Call = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+  return Real<Call>("copy_file_range")(in, in_offset, out, out_offset, length,
+                                       flags);
+}
+
+extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count) {
+  if (Unavailable("sendfile")) {
+    errno = ENOSYS;
+    return -1;
+  }
+  using Call = ssize_t (*)(int, int, off64_t*, size_t);
+  return Real<Call>("sendfile64")(out, in, offset, count);
+}
+
+// On 64-bit systems the two names are the same call.
+extern "C" ssize_t sendfile(int out, int in, off64_t* offset, size_t count) {
+  return sendfile64(out, in, offset, count);
+}
