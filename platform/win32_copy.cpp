@@ -181,9 +181,16 @@ DWORD CopyContents(HANDLE in, HANDLE out) {
       return GetLastError();
     }
     if (got == 0) return 0;
-    DWORD put = 0;
-    if (!WriteFile(out, work->buffer, got, &put, nullptr)) return GetLastError();
-    if (put != got) return ERROR_WRITE_FAULT;
+    // Wine reports a write cut short by a full disk as a success with fewer
+    // bytes; the next write says why.
+    for (DWORD done = 0; done < got;) {
+      DWORD put = 0;
+      if (!WriteFile(out, work->buffer + done, got - done, &put, nullptr)) {
+        return GetLastError();
+      }
+      if (put == 0) return ERROR_WRITE_FAULT;
+      done += put;
+    }
   }
 }
 

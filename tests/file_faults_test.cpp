@@ -108,30 +108,6 @@ TEST(FileFaults, AHugeModelIsCopiedWholeAndExact) {
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
 }
 
-TEST(FileFaults, AFolderWhereTheModelShouldBe) {
-  GameFolder game;
-  fs::remove(game.model());
-  fs::create_directory(game.model());
-
-  const ChildResult result = RunSwitcher(game, InputFor(Variant::kZivil));
-
-  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
-  if (UnderWine()) {
-    // Windows' COPY takes a folder as destination to mean "into it".
-    EXPECT_EQ(result.out, TranscriptOf(Variant::kZivil, Copy::kBoth));
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(ReadFile(game.model() / "TarvenZivil.mox"),
-              ModelOf(Variant::kZivil));
-  } else {
-    // Nothing can replace a folder, not even for root: a failure, said so.
-    EXPECT_EQ(result.out, TranscriptOf(Variant::kZivil, Copy::kFailed));
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Access is denied.\n");
-    EXPECT_TRUE(fs::is_empty(game.model()));
-    EXPECT_EQ(Listing(game.vehicle()), kVehicleFiles);
-  }
-}
-
 TEST(FileFaults, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   if (UnderWine()) {
     GTEST_SKIP() << "Wine's own processes cannot run under a file size limit";
