@@ -19,9 +19,10 @@ struct Work {
   wchar_t destination[kPathRoom];
   wchar_t temporary[kPathRoom];  // also read by the console handler
   wchar_t scratch[kPathRoom];
-  // Large reads and writes: under Wine every call is a trip through the
-  // emulation, and on Windows fewer, larger requests are faster too.
-  char buffer[4 << 20];
+  // Large enough that the calls (each a trip through Wine's emulation)
+  // are few, small enough to stay in the processor's cache: 4 MiB copied at
+  // a third of this speed.
+  char buffer[256 << 10];
 };
 Work* work = nullptr;
 
