@@ -107,16 +107,17 @@ DWORD FullPath(const char* written, int length, wchar_t* path) {
                                     length, path, kPathRoom - 1);
   if (n == 0) return GetLastError();
   path[n] = L'\0';
-  const DWORD full = GetFullPathNameW(path, kPathRoom, work->scratch, nullptr);
-  if (full == 0) return GetLastError();
-  if (full >= kPathRoom) return ERROR_FILENAME_EXCED_RANGE;
+  wchar_t* const full = work->scratch;
+  const DWORD full_length = GetFullPathNameW(path, kPathRoom, full, nullptr);
+  if (full_length == 0) return GetLastError();
+  if (full_length >= kPathRoom) return ERROR_FILENAME_EXCED_RANGE;
 
-  const wchar_t* rest = work->scratch;
+  const wchar_t* rest = full;
   wchar_t* at = path;
-  if (work->scratch[0] == L'\\' && work->scratch[1] == L'\\') {
-    if (work->scratch[2] != L'?' && work->scratch[2] != L'.') {  // \\server\share
+  if (full[0] == L'\\' && full[1] == L'\\') {
+    if (full[2] != L'?' && full[2] != L'.') {  // \\server\share\...
       at = Append(path, at, L"\\\\?\\UNC");
-      rest = work->scratch + 1;
+      rest = full + 1;
     }
   } else {
     at = Append(path, at, L"\\\\?\\");

@@ -1,5 +1,6 @@
 // The game's files under faults a player meets: repeated installs, a huge
-// model, a destination that cannot be replaced, a write that fails half way.
+// model, a write that fails half way. Links, folders and full disks in the
+// vehicle's folder are the safety table's.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -93,7 +93,8 @@ std::vector<std::string> Strangers(const fs::path& vehicle) {
                                         "textures/License.ptx"};
   std::vector<std::string> strangers;
   for (const auto& entry : fs::recursive_directory_iterator(vehicle)) {
-    const std::string name = fs::relative(entry.path(), vehicle).generic_string();
+    const std::string name =
+        fs::relative(entry.path(), vehicle).generic_string();
     if (std::find(own.begin(), own.end(), name) == own.end()) {
       strangers.push_back(name);
     }
@@ -169,7 +170,8 @@ std::string TexturesFolderMissing(Scene& s) {
 // An add-on folder whose full path is 216 characters long, through folder
 // names the command interpreter would have stumbled over.
 std::string LongAddon() {
-  const std::string root = (fs::temp_directory_path() / "switcher-XXXXXX").string();
+  const std::string root =
+      (fs::temp_directory_path() / "switcher-XXXXXX").string();
   std::string addon = "game/Mods 100% ^&! (R76)/Design Switcher ";
   addon.append(216 - root.size() - 1 - addon.size(), 'x');
   return addon;
