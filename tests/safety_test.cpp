@@ -1,16 +1,22 @@
 // Installing a design where the game's files are not plain files in a plain
 // folder: links, a folder in a file's place, a full disk, a read-only file,
-// a long path. Whatever happens, the player is told the truth, nothing the
-// links lead to is changed, and no temporary file is left behind.
+// a long path, and Ctrl+C during the copy. Whatever happens, the player is
+// told the truth, nothing the links lead to is changed, and no temporary
+// file is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -252,5 +258,56 @@ INSTANTIATE_TEST_SUITE_P(Faults, Safety, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& param) {
                            return param.param.name;
                          });
+
+// Ctrl+C while a long model copy runs. Wine hands the program SIGINT as
+// Ctrl+C; the signal goes as soon as the copy's temporary file is there.
+TEST(Interruption, CtrlCDuringTheModelCopyKeepsTheModelAndLeavesNothing) {
+  if (!UnderWine()) {
+    GTEST_SKIP() << "the native build does not clean up after SIGINT: "
+                    "only the .exe is interrupted here";
+  }
+  GameFolder game;
+  // 1 GiB of holes: quick to read, a while to write.
+  fs::resize_file(game.designs() / "TarvenZivil.mox", std::uintmax_t{1} << 30);
+  const fs::path input = game.root() / "input.txt";
+  WriteFile(input, Input(Variant::kZivil));
+
+  const Target& target = TestTarget();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || chdir(game.addon().c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(target.wine.c_str(), target.wine.c_str(), target.program.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  bool ended = false;
+  bool interrupted = false;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!ended && std::chrono::steady_clock::now() < give_up) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended && !interrupted && !Strangers(game.vehicle()).empty()) {
+      interrupted = kill(child, SIGINT) == 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+
+  EXPECT_TRUE(interrupted) << "the copy ended before its temporary showed";
+  EXPECT_TRUE(ended) << "Ctrl+C did not end the program";
+  EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
+  EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
+  EXPECT_EQ(Strangers(game.vehicle()), std::vector<std::string>{});
+}
 
 }  // namespace
