@@ -38,7 +38,12 @@ bool IsYes(int language) {
 
 void OpenConsole() { platform::PrepareConsole(); }
 
-void Show(const char* text) { std::fputs(text, stdout); }
+void Show(const char* text) {
+  // Each text reaches the console in one piece, whatever the platform's
+  // buffering; on a pipe the bytes are the same.
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
 
 bool TryRead(const char* prompt) {
   Show(prompt);

@@ -1,4 +1,5 @@
-// Windows: the console and the command interpreter do the work themselves.
+// Windows: the program copies the design's files itself (win32_copy.cpp);
+// the key wait and the pictures are the command interpreter's.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -6,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/command.h"
+#include "platform/copy.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -14,11 +17,20 @@ void PrepareConsole() {
   // In text mode the runtime would turn every line end into CR LF.
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);
+  // Unbuffered, the runtime hands a console each byte of a text separately;
+  // with a buffer (flushed after every text) each text leaves in one write.
+  std::setvbuf(stdout, nullptr, _IOFBF, 4096);
 }
 
 void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }
 
 bool RunCommand(const char* command_line) {
+  const Command command = ParseCommand(command_line);
+  if (command.kind == Command::Kind::kCopy) {
+    return CopyReplacing(command.path, command.destination);
+  }
+  // PAUSE waits for a key in the player's console, CALL opens the picture
+  // in the program Windows associates with it: the interpreter's work.
   return std::system(command_line) == 0;
 }
 

@@ -9,14 +9,15 @@
 #  3. the time from start to the first prompt with the pauses compiled out,
 #     natively and for the .exe under Wine with a warm Wine server
 #  4. the size of the Windows program
-#  5. the install road of the .exe under Wine against cp, for information
+#  5. the install road of the .exe under Wine against cp, Wine's start-up
+#     included: medians, ratio
 # The game folders lie in build/ (the build's file system) and are removed at
 # the end; the Wine prefix stays in build/bench-wineprefix for the next run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 runs=7          # install roads of each kind, alternating with cp
-wine_runs=3     # the same under Wine
+wine_runs=5     # the same under Wine
 prompt_runs=21  # starts to the first prompt, for each build
 
 scripts/install-deps.sh bench
@@ -157,6 +158,6 @@ echo "Windows program build/windows/DesignSwitcher.exe:"
 printf '  %s bytes = %s KiB\n' "$size" "$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1024 }')"
 
 cd "$place/big/addon"
-echo "For information: the .exe's install road under Wine, $wine_runs runs each:"
+echo "The .exe's install road under Wine, start-up included, $wine_runs runs each:"
 compare_with_cp "$wine_runs" install_wine DesignSwitcherNoPause.exe
-echo "  ratio program/cp             $ratio"
+echo "  ratio program/cp             $ratio   (target within 1.6x: $(met "$ratio <= 1.6"))"

@@ -1,5 +1,6 @@
 // The game's files under faults a player meets: repeated installs, a huge
-// model, a destination that cannot be replaced, a write that fails half way.
+// model, a write that fails half way. Links, folders and full disks in the
+// vehicle's folder are the safety table's.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -172,30 +173,6 @@ TEST(FileFaults, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
   EXPECT_EQ(Mode(game.model()), "0640");
   EXPECT_EQ(Mode(game.licence()), "0640");
-}
-
-TEST(FileFaults, AFolderWhereTheModelShouldBe) {
-  GameFolder game;
-  fs::remove(game.model());
-  fs::create_directory(game.model());
-
-  const ChildResult result = RunSwitcher(game, InputFor(Variant::kZivil));
-
-  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
-  if (UnderWine()) {
-    // Windows' COPY takes a folder as destination to mean "into it".
-    EXPECT_EQ(result.out, TranscriptOf(Variant::kZivil, Copy::kBoth));
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(ReadFile(game.model() / "TarvenZivil.mox"),
-              ModelOf(Variant::kZivil));
-  } else {
-    // Nothing can replace a folder, not even for root: a failure, said so.
-    EXPECT_EQ(result.out, TranscriptOf(Variant::kZivil, Copy::kFailed));
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Access is denied.\n");
-    EXPECT_TRUE(fs::is_empty(game.model()));
-    EXPECT_EQ(Listing(game.vehicle()), kVehicleFiles);
-  }
 }
 
 TEST(FileFaults, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
