@@ -2,6 +2,7 @@
 // would: typed input on standard input, output collected as it arrives.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct ChildResult {
   std::vector<OutputChunk> out_chunks;
   double exit_seconds = 0;  // when the program ended
   int exit_status = -1;     // exit code, or -1 if it did not exit normally
+  int signal = 0;           // the signal that ended it, if one did
+  int pid = -1;             // also its process group, where what it starts runs
   bool timed_out = false;
 };
 
@@ -30,6 +33,12 @@ struct ChildLaunch {
   // When set, writes past this many bytes fail in the child (EFBIG), as on a
   // full disk; 0 leaves the limit alone.
   long long file_size_limit = 0;
+  // When set, standard output's reading end is closed once this many bytes
+  // have come (0: before any), as `head -c` does; what came later is lost.
+  long long close_out_after = -1;
+  // Called again and again while the program runs, with its process id: a
+  // test may act on the running program (send it a signal, say).
+  std::function<void(int pid)> while_running = nullptr;
 };
 
 ChildResult RunChild(const ChildLaunch& launch);
