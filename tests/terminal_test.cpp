@@ -294,6 +294,8 @@ std::vector<KeyCase> Cases() {
   };
 }
 
+void PrintTo(const KeyCase& param, std::ostream* os) { *os << param.name; }
+
 bool WaitingForKey(Terminal& terminal, termios& modes) {
   return terminal.WaitUntil([&] {
     return terminal.Modes(modes) && (modes.c_lflag & (ECHO | ICANON)) == 0;
