@@ -1,6 +1,7 @@
 #include "support/game_folder.h"
 
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -43,8 +44,8 @@ GameFolder::GameFolder(const std::string& addon) {
 
   fs::create_directories(viewer_dir());
   const fs::path viewer = viewer_dir() / "xdg-open";
-  WriteFile(viewer, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
-                        (root_ / "opened.log").string() + "'\n");
+  WriteFile(viewer, "#!/bin/sh\nprintf '%s %s\\n' $$ \"$1\" >> '" +
+                        viewer_log().string() + "'\n");
   fs::permissions(viewer, fs::perms::owner_all);
 }
 
@@ -77,8 +78,25 @@ fs::path GameFolder::licence() const {
 }
 
 std::vector<std::string> GameFolder::OpenedPictures() const {
+  std::vector<std::string> lines;
+  std::ifstream log(viewer_log());
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
   std::vector<std::string> pictures;
-  std::ifstream log(root_ / "opened.log");
-  for (std::string line; std::getline(log, line);) pictures.push_back(line);
+  for (const std::string& line : InStartOrder(lines)) {
+    pictures.push_back(line.substr(line.find(' ') + 1));
+  }
   return pictures;
+}
+
+std::vector<std::string> InStartOrder(std::vector<std::string> lines) {
+  long long pid_max = 4194304;
+  std::ifstream("/proc/sys/kernel/pid_max") >> pid_max;
+  // Ids are handed out counting up and start again from the bottom at
+  // pid_max; viewers started within a moment lie within half of the range.
+  auto earlier = [pid_max](const std::string& a, const std::string& b) {
+    const long long step = std::stoll(b) - std::stoll(a);
+    return step != 0 && ((step % pid_max) + pid_max) % pid_max < pid_max / 2;
+  };
+  std::stable_sort(lines.begin(), lines.end(), earlier);
+  return lines;
 }

@@ -29,13 +29,21 @@ class GameFolder {
   // Put first on PATH so that pictures "open" in the recording viewer.
   std::filesystem::path viewer_dir() const { return root_ / "bin"; }
 
-  // Pictures the viewer was asked to open, in order.
+  // Where the recording viewer notes its process id and the picture, a
+  // line each; the viewers write in any order.
+  std::filesystem::path viewer_log() const { return root_ / "opened.log"; }
+
+  // Pictures the viewer was asked to open, in the order of the requests.
   std::vector<std::string> OpenedPictures() const;
 
  private:
   std::filesystem::path root_;
   std::filesystem::path addon_;
 };
+
+// Lines that each begin with the process id of the viewer that wrote them,
+// in the order the viewers were started.
+std::vector<std::string> InStartOrder(std::vector<std::string> lines);
 
 // What each design file holds, so that a copy can be told from the original.
 std::string ContentOf(const std::string& file_name);

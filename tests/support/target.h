@@ -17,13 +17,18 @@ struct Target {
 const Target& TestTarget();
 bool UnderWine();
 
+// The program in the add-on folder of `game` with `input` typed, pictures
+// opening in the recording viewer; a test may add to it before RunChild.
+ChildLaunch SwitcherLaunch(const GameFolder& game, const std::string& input);
+
 // Runs the program in the add-on folder of `game` with `input` typed.
 ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
                         double timeout_seconds = 60,
                         long long file_size_limit = 0);
 
 // The pictures the program had opened, in order, as its command lines name
-// them (backslashes). Natively the recording viewer tells; Wine's command
-// interpreter cannot open pictures and names each one in its complaint.
+// them (backslashes). Natively the recording viewer tells, once every viewer
+// the program started has ended; Wine's command interpreter cannot open
+// pictures and names each one in its complaint.
 std::vector<std::string> OpenedPictures(const GameFolder& game,
                                         const ChildResult& result);
