@@ -120,7 +120,7 @@ TEST(Viewers, StayOpenWhileThePictureRequestsReturn) {
     EXPECT_EQ(kill(viewer.pid, 0), 0) << line;
     EXPECT_NE(viewer.parent, result.pid) << line;
     EXPECT_EQ(viewer.input, "/dev/null") << line;
-    EXPECT_EQ(viewer.output.rfind("pipe:", 0), std::string::npos) << line;
+    EXPECT_NE(viewer.output.substr(0, 5), "pipe:") << line;
     EXPECT_EQ(viewer.ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
     EXPECT_EQ(viewer.ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
   }
