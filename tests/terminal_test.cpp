@@ -1,7 +1,8 @@
 // The language fallback's key press on a real terminal. The program runs on
-// a pseudo-terminal; the test types like a user, reads the screen, and reads
-// the terminal's modes from the master side (on Linux that gives the modes of
-// the program's side) while the program waits for the key and after it ends.
+// a pseudo-terminal as the job of a small shell; the test types like a user,
+// reads the screen, and reads the terminal's modes from the master side (on
+// Linux that gives the modes of the program's side) while the program waits
+// for the key, while it is stopped, and after it ends.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
