@@ -1,6 +1,6 @@
-// Signal handling shared by the POSIX command layer's files. Every handler
-// here restores what the program changed and then ends or stops the process
-// as the signal's default would.
+// Signal handling shared by the POSIX command layer's files. Its handlers put
+// back what the program changed (the terminal's modes, a half-written file)
+// and then end or stop the process as the signal's default action would.
 #pragma once
 
 #include <signal.h>
