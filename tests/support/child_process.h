@@ -30,8 +30,8 @@ struct ChildLaunch {
   std::string input;                 // fed from a file, then end of input
   std::vector<std::string> env_set;  // "NAME=value" on top of ours
   double timeout_seconds = 60;
-  // When set, writes past this many bytes fail in the child (EFBIG), as on a
-  // full disk; 0 leaves the limit alone.
+  // When set, a write past this many bytes raises SIGXFSZ in the child, and
+  // fails (EFBIG, as on a full disk) if that is ignored; 0: no limit.
   long long file_size_limit = 0;
   // When set, standard output's reading end is closed once this many bytes
   // have come (0: before any), as `head -c` does; what came later is lost.
