@@ -73,9 +73,8 @@ ViewerRun Parse(const std::string& line) {
 
 TEST(Viewers, StayOpenWhileThePictureRequestsReturn) {
   GameFolder game;
-  const fs::path release = game.root() / "release";
-  // Notes what it is, then stays open until the test lets it go (30 s at
-  // most, should the test not get that far).
+  // Notes what it is, then stays open as long as the test's game folder is
+  // there (30 s at most).
   Executable(game.viewer_dir() / "xdg-open",
              "#!/bin/sh\n"
              "self=/proc/$$\n"
@@ -83,7 +82,7 @@ TEST(Viewers, StayOpenWhileThePictureRequestsReturn) {
              "$(sed -n 's/^SigIgn:[[:space:]]*//p' $self/status) $1\"\n"
              "printf '%s\\n' \"$line\" >> '" + game.viewer_log().string() + "'\n"
              "i=0\n"
-             "while [ ! -e '" + release.string() + "' ] && [ $i -lt 300 ]; do\n"
+             "while [ -d '" + game.root().string() + "' ] && [ $i -lt 300 ]; do\n"
              "  sleep 0.1; i=$((i + 1))\n"
              "done\n");
   // What the program ignores for itself must not reach the viewer; here we
@@ -127,7 +126,6 @@ TEST(Viewers, StayOpenWhileThePictureRequestsReturn) {
   EXPECT_EQ(pictures,
             (std::vector<std::string>{"files/ZT9/QVL_Tarven/TarvenZivil_front.jpg",
                                       "files/ZT9/QVL_Tarven/TarvenZivil_rear.jpg"}));
-  WriteFile(release, "");
 }
 
 // An empty or relative PATH entry means the working folder: the add-on
