@@ -19,8 +19,13 @@
 #include "platform/command.h"
 #include "platform/copy.h"
 #include "platform/platform.h"
+#include "platform/posix_signals.h"
 
 extern char** environ;
+
+using platform::Catch;
+using platform::DieBy;
+using platform::changed_signals;
 
 namespace {
 
@@ -41,71 +46,92 @@ std::string NativePath(std::string_view written) {
 // ---- PAUSE -----------------------------------------------------------------
 
 struct termios saved_terminal;
+struct termios raw_terminal;
 
 void RestoreTerminalAndDie(int signal_number) {
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  DieBy(signal_number);
+}
+
+// Ctrl-Z: while we are stopped the shell gets its terminal as it was; once
+// continued, the key wait goes on without echo.
+void StopWithTerminalRestored(int signal_number) {
+  const int saved_errno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  DieBy(signal_number);  // stops here until continued
+  Catch(signal_number, StopWithTerminalRestored);
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal);
+  errno = saved_errno;
 }
 
 // Waits for one key press without echo and without Enter. Keys that send
 // several bytes (arrows, function keys) arrive together and are taken whole.
+// The key is read from the terminal itself, past the input buffer, so that
+// the rest of a typed answer stays for the dialogue's next read.
 void WaitForKeyOnTerminal() {
-  struct termios raw = saved_terminal;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  raw_terminal = saved_terminal;
+  raw_terminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw_terminal.c_cc[VMIN] = 1;
+  raw_terminal.c_cc[VTIME] = 0;
 
   // Ctrl-C and friends must not leave the terminal without echo.
-  constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-  struct sigaction restore = {};
-  restore.sa_handler = RestoreTerminalAndDie;
-  sigemptyset(&restore.sa_mask);
-  struct sigaction previous[4];
-  for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &restore, &previous[i]);
-
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+  constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+  constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction previous[kCount];
+  for (int i = 0; i < kCount; ++i) {
+    previous[i] = Catch(kSignals[i], kSignals[i] == SIGTSTP
+                                         ? StopWithTerminalRestored
+                                         : RestoreTerminalAndDie);
+  }
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal) == 0) {
     char key[32];
     while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
   }
-  for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
 }
 
+// The key press must be a fresh one, as in a console. Without a terminal
+// there is no key to wait for, and taking a character of the piped input
+// would steal the answer to a later prompt: nothing is taken.
 bool WaitForKey() {
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
     WaitForKeyOnTerminal();
-  } else {
-    // Not a terminal: the key press is the next character of the input the
-    // dialogue reads. At the end of the input there is nothing to wait for.
-    std::getchar();
   }
   return true;
 }
 
 // ---- CALL ------------------------------------------------------------------
 
+// Only absolute PATH entries count: an empty or relative one means the
+// working folder, the add-on folder with its downloaded files, and nothing
+// there is run unasked.
 std::string FindOnPath(const char* program) {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end - start);
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
+    const std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && dir[0] == '/') {
+      const std::string candidate = dir + "/" + program;
+      struct stat info;
+      if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
     }
     if (end == std::string::npos) return {};
     start = end + 1;
   }
 }
 
-// Opens the picture in the desktop's program for it and waits for that
-// program to return. The viewer gets no access to the dialogue's input.
+// Opens the picture in the desktop's program for it and returns once that
+// program has started, as a picture opened from the console does: the
+// viewer may stay open as long as the player likes. A short-lived helper
+// starts it and is reaped at once, so the viewer is nobody's child here.
+// The viewer gets neither the dialogue's input nor its output.
 bool OpenPicture(const std::string& picture) {
   const std::string viewer = FindOnPath(kViewer);
   if (viewer.empty()) {
@@ -117,29 +143,80 @@ bool OpenPicture(const std::string& picture) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
                                    O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                   O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigdefault(&attributes, &changed_signals);
   std::string arg0 = kViewer;
   std::string arg1 = picture;
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  pid_t child = 0;
-  const int error =
-      posix_spawn(&child, viewer.c_str(), &actions, nullptr, argv, environ);
+
+  const pid_t helper = fork();
+  if (helper == 0) {
+    pid_t started = 0;
+    _exit(posix_spawn(&started, viewer.c_str(), &actions, &attributes, argv,
+                      environ));
+  }
+  const int fork_error = errno;
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  int error = fork_error;
+  if (helper > 0) {
+    int status = 0;
+    while (waitpid(helper, &status, 0) < 0 && errno == EINTR) {
+    }
+    error = WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+  }
   if (error != 0) {
     std::fprintf(stderr, "Cannot open \"%s\": %s\n", picture.c_str(),
                  std::strerror(error));
     return false;
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return true;
 }
 
 }  // namespace
 
 namespace platform {
 
-void PrepareConsole() {}
+sigset_t changed_signals;
+
+struct sigaction Catch(int signal_number, void (*handler)(int)) {
+  struct sigaction previous = {};
+  sigaction(signal_number, nullptr, &previous);
+  if (previous.sa_handler != SIG_IGN) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+  return previous;
+}
+
+void DieBy(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+}
+
+// A screen closed early (a pipe into `head`) must not cut an install short,
+// and a file size limit shows as a failed write, as a full disk does.
+void PrepareConsole() {
+  sigemptyset(&changed_signals);
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction previous = {};
+    if (sigaction(signal_number, nullptr, &previous) == 0 &&
+        previous.sa_handler == SIG_DFL) {
+      signal(signal_number, SIG_IGN);
+      sigaddset(&changed_signals, signal_number);
+    }
+  }
+}
 
 void SleepMs(unsigned milliseconds) {
   struct timespec left = {static_cast<time_t>(milliseconds / 1000),

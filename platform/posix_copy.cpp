@@ -1,6 +1,7 @@
 #include "platform/copy.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/posix_signals.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ bool Fail(int error, Missing missing = Missing::kPath) {
       break;
     case EACCES:
     case EPERM:
+    case ENXIO:
     case EISDIR:
     case EROFS:
     case ETXTBSY:
@@ -139,30 +143,111 @@ bool FailOnSource(const std::string& source, int error) {
   return Fail(error, folder_exists ? Missing::kFile : Missing::kPath);
 }
 
+// ---- interruptions --------------------------------------------------------
+
+// The temporary file while it exists, for a signal handler to remove. It is
+// set and cleared only with the signals below blocked.
+const char* volatile pending_temporary = nullptr;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RemoveTemporaryAndDie(int signal_number) {
+  if (pending_temporary != nullptr) unlink(pending_temporary);
+  platform::DieBy(signal_number);
+}
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+// While it lives, a signal that ends the program first removes the
+// temporary file, so that an interrupted copy leaves nothing behind.
+class CleanupOnSignal {
+ public:
+  CleanupOnSignal() {
+    for (int i = 0; i < kCount; ++i) {
+      previous_[i] = platform::Catch(kEndingSignals[i], RemoveTemporaryAndDie);
+    }
+  }
+  ~CleanupOnSignal() {
+    for (int i = 0; i < kCount; ++i) {
+      sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+  }
+  CleanupOnSignal(const CleanupOnSignal&) = delete;
+  CleanupOnSignal& operator=(const CleanupOnSignal&) = delete;
+
+ private:
+  static constexpr int kCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+  struct sigaction previous_[kCount];
+};
+
+// Holds the ending signals back while the temporary file's name and its
+// existence change together.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = EndingSignals();
+    sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Windows shows a file without its owner's write permission as read-only,
+// and COPY refuses to replace a read-only file, even for an administrator.
+// The destination is looked at itself: a link in its place is replaced.
+bool IsReadOnly(const std::string& destination) {
+  struct stat info;
+  return lstat(destination.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         (info.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
 namespace platform {
 
 bool CopyReplacing(const std::string& source, const std::string& destination) {
-  Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK a FIFO would hold us in open until a writer came.
+  Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.get() < 0) return FailOnSource(source, errno);
   struct stat info;
   if (fstat(in.get(), &info) != 0) return Fail(errno);
   if (!S_ISREG(info.st_mode)) return Fail(EACCES);
+  fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+  if (IsReadOnly(destination)) return Fail(EACCES);
 
+  const CleanupOnSignal cleanup;
   std::string temporary;
-  Fd out(CreateTemporary(destination, temporary));
-  if (out.get() < 0) return Fail(errno);
+  int out_fd;
+  int create_error;
+  {
+    const SignalsHeld held;
+    out_fd = CreateTemporary(destination, temporary);
+    create_error = errno;
+    if (out_fd >= 0) pending_temporary = temporary.c_str();
+  }
+  Fd out(out_fd);
+  if (out.get() < 0) return Fail(create_error);
 
   int error = CopyContents(in.get(), out.get());
   if (error == 0) error = out.Close();
-  if (error == 0 && rename(temporary.c_str(), destination.c_str()) != 0) {
-    error = errno;
+  {
+    const SignalsHeld held;
+    if (error == 0 && rename(temporary.c_str(), destination.c_str()) != 0) {
+      error = errno;
+    }
+    if (error != 0) unlink(temporary.c_str());
+    pending_temporary = nullptr;
   }
-  if (error != 0) {
-    unlink(temporary.c_str());
-    return Fail(error);
-  }
+  if (error != 0) return Fail(error);
   return true;
 }
 

@@ -70,9 +70,9 @@ std::string Expected(Holds holds, bool model) {
     case Holds::kOriginal:
       return model ? kOriginalModel : kOriginalLicence;
     case Holds::kTaskUnit:
-      return ContentOf(model ? "TarvenTaskUnit.mox" : "TarvenTaskUnitLic.ptx");
+      return model ? ModelOf(Variant::kTaskUnit) : LicenceOf(Variant::kTaskUnit);
     case Holds::kZivil:
-      return ContentOf(model ? "TarvenZivil.mox" : "TarvenZivilLic.ptx");
+      return model ? ModelOf(Variant::kZivil) : LicenceOf(Variant::kZivil);
     case Holds::kFolder:
     case Holds::kMissing:
       break;
@@ -184,7 +184,7 @@ std::string LongAddon() {
 }
 
 std::vector<Case> Cases() {
-  const std::string zivil_model = ContentOf("TarvenZivil.mox");
+  const std::string zivil_model = ModelOf(Variant::kZivil);
   return {
       // A mod manager's stored file stays as it was.
       {"HardLinkedModel", Variant::kZivil, HardLinkedModel, Copy::kBoth,

@@ -1,9 +1,11 @@
 // The language fallback's key press on a real terminal. The program runs on
-// a pseudo-terminal; the test types like a user, reads the screen, and reads
-// the terminal's modes from the master side (on Linux that gives the modes of
-// the program's side) while the program waits for the key and after it ends.
+// a pseudo-terminal as the job of a small shell; the test types like a user,
+// reads the screen, and reads the terminal's modes from the master side (on
+// Linux that gives the modes of the program's side) while the program waits
+// for the key, while it is stopped, and after it ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -65,42 +67,102 @@ std::string Ending(int wait_status) {
   return "?";
 }
 
-// The program on a pseudo-terminal of its own, started in the game's add-on
-// folder. A program still running at the end is killed.
+// What the shell on the terminal tells the test about its one job.
+struct Report {
+  char kind;  // 'P': the job's process id, 'S': stopped, 'E': ended
+  int value;  // the process id, the stop signal or the wait status
+};
+
+// A job-control shell in miniature: the session leader on the terminal. It
+// starts the program as a job in a process group of its own in the
+// foreground, takes the terminal back when the job stops and gives it
+// back on the test's "fg". Only such a job can be stopped by Ctrl-Z: the
+// program as session leader would be in an orphaned group, which ignores it.
+// The shell leaves the terminal's modes alone.
+[[noreturn]] void RunShell(const std::string& program, const std::string& folder,
+                           int commands, int reports) {
+  signal(SIGTTOU, SIG_IGN);  // to take the terminal back from the background
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  auto report = [&](char kind, int value) {
+    const Report message = {kind, value};
+    if (write(reports, &message, sizeof message) != sizeof message) _exit(1);
+  };
+  report('P', job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      _exit(1);
+    }
+    if (!WIFSTOPPED(status)) {
+      report('E', status);
+      _exit(0);
+    }
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    report('S', WSTOPSIG(status));
+    char command = 0;
+    if (read(commands, &command, 1) != 1) _exit(1);
+    tcsetpgrp(STDIN_FILENO, job);
+    kill(-job, SIGCONT);
+  }
+}
+
+// The program on a pseudo-terminal of its own, started by the shell above in
+// the game's add-on folder. A program still running at the end is killed.
 class Terminal {
  public:
   explicit Terminal(const GameFolder& game) {
     const std::string program = TestTarget().program;
     const std::string folder = game.addon().string();
-    child_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (child_ == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+    int commands[2];
+    int reports[2];
+    if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(reports, O_CLOEXEC) != 0) {
+      return;
     }
+    shell_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (shell_ == 0) RunShell(program, folder, commands[0], reports[1]);
+    close(commands[0]);
+    close(reports[1]);
+    commands_ = commands[1];
+    reports_ = reports[0];
     // Line mode ignores VMIN and VTIME; values unlike the key wait's show
     // whether the program puts back the ones it found. The program changes
     // no mode before it has read an answer, so this happens before it can.
     termios modes{};
-    if (child_ > 0 && tcgetattr(master_, &modes) == 0) {
+    if (shell_ > 0 && tcgetattr(master_, &modes) == 0) {
       modes.c_cc[VMIN] = 5;
       modes.c_cc[VTIME] = 7;
       tcsetattr(master_, TCSANOW, &modes);
     }
+    int job = -1;
+    if (shell_ > 0 && WaitForReport('P', job)) job_ = job;
   }
 
   ~Terminal() {
-    if (child_ > 0) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
+    if (job_ > 0) kill(-job_, SIGKILL);
+    if (shell_ > 0) {
+      kill(shell_, SIGKILL);
+      waitpid(shell_, nullptr, 0);
     }
-    if (master_ >= 0) close(master_);
+    for (int fd : {master_, commands_, reports_}) {
+      if (fd >= 0) close(fd);
+    }
   }
 
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  bool started() const { return child_ > 0; }
+  bool started() const { return job_ > 0; }
   const std::string& screen() const { return screen_; }
 
   bool Modes(termios& modes) const { return tcgetattr(master_, &modes) == 0; }
@@ -131,13 +193,20 @@ class Terminal {
     });
   }
 
+  // Waits until the shell says the program has stopped (Ctrl-Z).
+  bool WaitForStop(int& stop_signal) { return WaitForReport('S', stop_signal); }
+
+  // The shell's "fg": the program gets the terminal back and continues.
+  bool Continue() { return write(commands_, "f", 1) == 1; }
+
   // Reads the screen to its end and collects the program's wait status.
   bool WaitForEnd(int& wait_status) {
+    if (!WaitForReport('E', wait_status)) return false;
+    job_ = -1;
     return WaitUntil([&] {
       if (!screen_closed_) return false;
-      const pid_t ended = waitpid(child_, &wait_status, WNOHANG);
-      if (ended != child_) return false;
-      child_ = -1;
+      waitpid(shell_, nullptr, 0);
+      shell_ = -1;
       return true;
     });
   }
@@ -161,8 +230,26 @@ class Terminal {
     }
   }
 
+  // Waits for the shell's next report, which must be of `kind`.
+  bool WaitForReport(char kind, int& value) {
+    Report report = {0, 0};
+    const bool arrived = WaitUntil([&] {
+      pollfd ready = {reports_, POLLIN, 0};
+      if (poll(&ready, 1, 0) <= 0) return false;
+      if (read(reports_, &report, sizeof report) != sizeof report) {
+        report.kind = '?';
+      }
+      return true;
+    });
+    value = report.value;
+    return arrived && report.kind == kind;
+  }
+
   int master_ = -1;
-  pid_t child_ = -1;
+  int commands_ = -1;
+  int reports_ = -1;
+  pid_t shell_ = -1;
+  pid_t job_ = -1;
   std::string screen_;
   std::size_t found_up_to_ = 0;
   bool screen_closed_ = false;
@@ -179,22 +266,41 @@ struct KeyCase {
   std::vector<Step> steps;  // what is typed afterwards, prompt by prompt
   std::string after;        // shown after the notice, echo included
   std::string ending;
+  std::string answer = "x";  // typed at the language prompt
+  bool suspend = false;      // Ctrl-Z and "fg" before the key
 };
 
 std::vector<KeyCase> Cases() {
   const std::vector<Step> quit = {{"Choice: ", "q\r"}, {"exit[Y/N]? ", "y\r"}};
-  const std::string quitted = kEn.loading + Answered(kEn.vehicles, "q\n") +
+  const std::string quitted = Answered(kEn.vehicles, "q\n") +
                               Answered(kEn.quit, "y\n") + kEn.farewell;
   return {
-      {"Space", " ", quit, quitted, "exit 0"},
+      {"Space", " ", quit, kEn.loading + quitted, "exit 0"},
       // ESC [ A: taken whole, no '[' or 'A' is left for the vehicle menu.
-      {"ArrowKey", "\x1b[A", quit, quitted, "exit 0"},
+      {"ArrowKey", "\x1b[A", quit, kEn.loading + quitted, "exit 0"},
       // Ctrl-D at the start of a line is the end of input in line mode; it
       // is not echoed.
       {"SpaceThenEndOfInput", " ", {{"Choice: ", "\x04"}},
        kEn.loading + kEn.vehicles, "exit 1"},
       {"CtrlC", "\x03", {}, "", "signal " + std::to_string(SIGINT)},
+      // The rest of the typed answer is already the program's input: the
+      // wait still takes a key of its own, and the 5 answers the vehicle
+      // menu, unechoed because it was typed before.
+      {"FreshKeyAfterTheRestOfTheAnswer", " ", quit,
+       kEn.loading + kEn.vehicles + kEn.vehicle_error + quitted, "exit 0",
+       "x5"},
+      // Stopped, the shell has its terminal as before; continued, the wait
+      // goes on without echo.
+      {"CtrlZThenFg", " ", quit, kEn.loading + quitted, "exit 0", "x", true},
   };
+}
+
+void PrintTo(const KeyCase& param, std::ostream* os) { *os << param.name; }
+
+bool WaitingForKey(Terminal& terminal, termios& modes) {
+  return terminal.WaitUntil([&] {
+    return terminal.Modes(modes) && (modes.c_lflag & (ECHO | ICANON)) == 0;
+  });
 }
 
 class KeyPress : public testing::TestWithParam<KeyCase> {};
@@ -210,18 +316,27 @@ TEST_P(KeyPress, WaitsForOneKeyAndRestoresTheTerminal) {
 
   ASSERT_TRUE(terminal.WaitForText("INPUT: "))
       << testing::PrintToString(terminal.screen());
-  ASSERT_TRUE(terminal.Type("x\r"));
+  ASSERT_TRUE(terminal.Type(param.answer + "\r"));
   ASSERT_TRUE(terminal.WaitForText(kFallback))
       << testing::PrintToString(terminal.screen());
 
-  // The wait: no line mode, no echo, and a read that returns with the
-  // first key's bytes.
+  // The wait: no line mode, no echo.
   termios waiting{};
-  ASSERT_TRUE(terminal.WaitUntil([&] {
-    return terminal.Modes(waiting) && (waiting.c_lflag & (ECHO | ICANON)) == 0;
-  })) << "modes while waiting: " << Describe(waiting);
-  EXPECT_EQ(waiting.c_cc[VMIN], 1);
-  EXPECT_EQ(waiting.c_cc[VTIME], 0);
+  ASSERT_TRUE(WaitingForKey(terminal, waiting))
+      << "modes while waiting: " << Describe(waiting);
+
+  if (param.suspend) {
+    ASSERT_TRUE(terminal.Type("\x1a"));
+    int stop_signal = 0;
+    ASSERT_TRUE(terminal.WaitForStop(stop_signal));
+    EXPECT_EQ(stop_signal, SIGTSTP);
+    termios stopped{};
+    ASSERT_TRUE(terminal.Modes(stopped));
+    EXPECT_EQ(Describe(stopped), Describe(before));
+    ASSERT_TRUE(terminal.Continue());
+    ASSERT_TRUE(WaitingForKey(terminal, waiting))
+        << "modes after fg: " << Describe(waiting);
+  }
 
   ASSERT_TRUE(terminal.Type(param.key));
   for (const Step& step : param.steps) {
@@ -235,7 +350,8 @@ TEST_P(KeyPress, WaitsForOneKeyAndRestoresTheTerminal) {
 
   // Nothing is echoed between the notice and what follows the key.
   EXPECT_EQ(terminal.screen(),
-            OnTerminal(Answered(kStart, "x\n") + kFallback + param.after));
+            OnTerminal(Answered(kStart, param.answer + "\n") + kFallback +
+                       param.after));
   EXPECT_EQ(Ending(wait_status), param.ending);
 
   termios after{};

@@ -120,7 +120,6 @@ ChildResult RunChild(const ChildLaunch& launch) {
       const rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
       const rlimit size = {limit, limit};
       setrlimit(RLIMIT_FSIZE, &size);
-      signal(SIGXFSZ, SIG_IGN);
     }
     if (chdir(launch.working_dir.c_str()) != 0) _exit(126);
     lseek(input_fd, 0, SEEK_SET);
@@ -140,9 +139,19 @@ ChildResult RunChild(const ChildLaunch& launch) {
   close(err_pipe[1]);
 
   ChildResult result;
+  result.pid = child;
   std::optional<Typist> typist;
   if (typed) typist.emplace(launch.answers, answer_fd);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  auto close_out_when_full = [&] {
+    if (launch.close_out_after < 0 || fds[0].fd < 0 ||
+        static_cast<long long>(result.out.size()) < launch.close_out_after) {
+      return;
+    }
+    close(fds[0].fd);
+    fds[0].fd = -1;
+  };
+  close_out_when_full();
   // Takes what has arrived on one stream; false once it is closed.
   auto take = [&](int i) {
     char buffer[4096];
@@ -156,8 +165,11 @@ ChildResult RunChild(const ChildLaunch& launch) {
     result.merged += bytes;
     if (launch.one_stream) return true;
     (i == 0 ? result.out : result.err) += bytes;
-    if (i == 0) result.out_chunks.push_back({Since(start), bytes});
-    if (i == 0 && typist) typist->Type(result.out);
+    if (i == 0) {
+      result.out_chunks.push_back({Since(start), bytes});
+      if (typist) typist->Type(result.out);
+      close_out_when_full();
+    }
     return true;
   };
   // Reads until the program has ended and its output is drained. Programs it
@@ -175,6 +187,7 @@ ChildResult RunChild(const ChildLaunch& launch) {
       ended = true;
       result.exit_seconds = Since(start);
     }
+    if (!ended && launch.while_running) launch.while_running(child);
     const int wait_ms = ended ? 0 : std::min(50, static_cast<int>(left * 1000) + 1);
     if (poll(fds, 2, wait_ms) <= 0) {
       if (ended) break;  // drained
@@ -193,6 +206,7 @@ ChildResult RunChild(const ChildLaunch& launch) {
   }
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (typist) result.answered = typist->answered();
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

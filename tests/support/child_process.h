@@ -2,6 +2,7 @@
 // would: typed input on standard input, output collected as it arrives.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ChildResult {
   std::vector<OutputChunk> out_chunks;
   double exit_seconds = 0;  // when the program ended
   int exit_status = -1;     // exit code, or -1 if it did not exit normally
+  int signal = 0;           // the signal that ended it, if one did
+  int pid = -1;             // also its process group, where what it starts runs
   bool timed_out = false;
   std::size_t answered = 0;  // how many of `answers` were typed
 };
@@ -43,9 +46,15 @@ struct ChildLaunch {
   // in the exact order of writing.
   bool one_stream = false;
   double timeout_seconds = 60;
-  // When set, writes past this many bytes fail in the child (EFBIG), as on a
-  // full disk; 0 leaves the limit alone.
+  // When set, a write past this many bytes raises SIGXFSZ in the child, and
+  // fails (EFBIG, as on a full disk) if that is ignored; 0: no limit.
   long long file_size_limit = 0;
+  // When set, standard output's reading end is closed once this many bytes
+  // have come (0: before any), as `head -c` does; what came later is lost.
+  long long close_out_after = -1;
+  // Called again and again while the program runs, with its process id: a
+  // test may act on the running program (send it a signal, say).
+  std::function<void(int pid)> while_running = nullptr;
 };
 
 ChildResult RunChild(const ChildLaunch& launch);

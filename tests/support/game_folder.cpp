@@ -1,5 +1,6 @@
 #include "support/game_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,11 +13,11 @@ std::string ContentOf(const std::string& file_name) {
   return "design file " + file_name + "\n";
 }
 
+}  // namespace
+
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
-
-}  // namespace
 
 const char kOriginalModel[] = "model as shipped with the game\n";
 const char kOriginalLicence[] = "licence texture as shipped with the game\n";
@@ -57,8 +58,8 @@ GameFolder::GameFolder(const std::string& addon) {
 
   fs::create_directories(viewer_dir());
   const fs::path viewer = viewer_dir() / "xdg-open";
-  WriteFile(viewer, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
-                        (root_ / "opened.log").string() + "'\n");
+  WriteFile(viewer, "#!/bin/sh\nprintf '%s %s\\n' $$ \"$1\" >> '" +
+                        viewer_log().string() + "'\n");
   fs::permissions(viewer, fs::perms::owner_all);
 }
 
@@ -95,8 +96,25 @@ fs::path GameFolder::licence() const {
 }
 
 std::vector<std::string> GameFolder::OpenedPictures() const {
+  std::vector<std::string> lines;
+  std::ifstream log(viewer_log());
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
   std::vector<std::string> pictures;
-  std::ifstream log(root_ / "opened.log");
-  for (std::string line; std::getline(log, line);) pictures.push_back(line);
+  for (const std::string& line : InStartOrder(lines)) {
+    pictures.push_back(line.substr(line.find(' ') + 1));
+  }
   return pictures;
+}
+
+std::vector<std::string> InStartOrder(std::vector<std::string> lines) {
+  long long pid_max = 4194304;
+  std::ifstream("/proc/sys/kernel/pid_max") >> pid_max;
+  // Ids are handed out counting up and start again from the bottom at
+  // pid_max; viewers started within a moment lie within half of the range.
+  auto earlier = [pid_max](const std::string& a, const std::string& b) {
+    const long long step = std::stoll(b) - std::stoll(a);
+    return step != 0 && ((step % pid_max) + pid_max) % pid_max < pid_max / 2;
+  };
+  std::stable_sort(lines.begin(), lines.end(), earlier);
+  return lines;
 }

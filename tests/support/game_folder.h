@@ -28,6 +28,8 @@ class GameFolder {
   GameFolder(const GameFolder&) = delete;
   GameFolder& operator=(const GameFolder&) = delete;
 
+  // The fresh temporary folder that holds everything of this game.
+  const std::filesystem::path& root() const { return root_; }
   // The working directory of the program: the add-on folder.
   const std::filesystem::path& addon() const { return addon_; }
   // Folder of the design files below the add-on folder.
@@ -41,7 +43,11 @@ class GameFolder {
   // Put first on PATH so that pictures "open" in the recording viewer.
   std::filesystem::path viewer_dir() const { return root_ / "bin"; }
 
-  // Pictures the viewer was asked to open, in order.
+  // Where the recording viewer notes its process id and the picture, a
+  // line each; the viewers write in any order.
+  std::filesystem::path viewer_log() const { return root_ / "opened.log"; }
+
+  // Pictures the viewer was asked to open, in the order of the requests.
   std::vector<std::string> OpenedPictures() const;
 
  private:
@@ -49,8 +55,13 @@ class GameFolder {
   std::filesystem::path addon_;
 };
 
+// Lines that each begin with the process id of the viewer that wrote them,
+// in the order the viewers were started.
+std::vector<std::string> InStartOrder(std::vector<std::string> lines);
+
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
 // The contents of a file, or "<missing>".
 std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);

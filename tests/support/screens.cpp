@@ -20,12 +20,12 @@ const std::string kVariantLines =
     "1: Task Unit Version\n"
     "2: Normal Zivil Version\n";
 
+}  // namespace
+
 const char* Label(Variant v) {
   return v == Variant::kTaskUnit ? "Tarven R76 - Task Unit Version\n"
                                  : "Tarven R76 - Normal Zivil Version\n";
 }
-
-}  // namespace
 
 const Screens kEn = {
     "Loading Program...\n",

@@ -42,6 +42,9 @@ struct Said {
   std::string pictures;
 };
 
+// The design's label, shown while it is installed.
+const char* Label(Variant v);
+
 // From the header to the answered preview question (and the pictures).
 std::string Install(const Screens& s, Variant v, Copy copy = Copy::kBoth,
                     const Said& said = {});

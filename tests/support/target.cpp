@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 Target target;
 
@@ -13,6 +20,35 @@ Target target;
 const std::string kCannotOpen = "Can't recognize '\"";
 const std::string kCannotOpenEnd = "\"' as an internal or external command";
 const std::string kCannotOpenLineEnd = ", or batch script.\r\n";
+// Whether a process of the group still runs (ended ones not yet reaped do
+// not count: nobody may be there to reap a viewer the program left).
+bool GroupRuns(int group) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (name) state ppid pgrp ...; the name may hold anything but the
+    // last ')'.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    int parent = 0;
+    int process_group = 0;
+    rest >> state >> parent >> process_group;
+    if (process_group == group && state != 'Z' && state != 'X') return true;
+  }
+  return false;
+}
+
+// The viewers a program starts are not waited for: they may still be about
+// to write down what they were asked to open when the program has ended.
+void AwaitViewers(const ChildResult& result) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (result.pid > 0 && GroupRuns(result.pid) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 }  // namespace
 
@@ -44,6 +80,7 @@ std::vector<std::string> OpenedPictures(const GameFolder& game,
                                         const ChildResult& result) {
   std::vector<std::string> pictures;
   if (!UnderWine()) {
+    AwaitViewers(result);
     for (std::string picture : game.OpenedPictures()) {
       for (char& ch : picture) {
         if (ch == '/') ch = '\\';

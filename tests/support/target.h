@@ -27,8 +27,9 @@ ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
                         long long file_size_limit = 0);
 
 // The pictures the program had opened, in order, as its command lines name
-// them (backslashes). Natively the recording viewer tells; Wine's command
-// interpreter cannot open pictures and names each one in its complaint.
+// them (backslashes). Natively the recording viewer tells, once every viewer
+// the program started has ended; Wine's command interpreter cannot open
+// pictures and names each one in its complaint.
 std::vector<std::string> OpenedPictures(const GameFolder& game,
                                         const ChildResult& result);
 

@@ -1,0 +1,288 @@
+// The native program disturbed from outside while it works: viewers that
+// stay open, a source that is no file, signals and limits during a copy, a
+// screen that closes early, and a PATH that leads into the add-on folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/game_folder.h"
+#include "support/screens.h"
+#include "support/target.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kZivilNoPictures = "1\n4\n2\nn\n";
+
+std::string ZivilTranscript(Copy copy = Copy::kBoth) {
+  return kStart + kEn.loading + kEn.vehicles + kEn.designs +
+         Install(kEn, Variant::kZivil, copy) + kEn.farewell;
+}
+
+// Everything in the vehicle's folder: a leftover temporary file shows here.
+std::vector<std::string> Listing(const GameFolder& game) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(game.vehicle())) {
+    names.push_back(fs::relative(entry.path(), game.vehicle()).generic_string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kVehicleFiles = {
+    "Tarven_R76_Zivil_ZT9.mox", "textures", "textures/License.ptx"};
+
+void Executable(const fs::path& path, const std::string& script) {
+  WriteFile(path, script);
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+// ---- viewers ----------------------------------------------------------------
+
+// One viewer as it saw itself: "PID PPID STDIN STDOUT SIGIGN PICTURE".
+struct ViewerRun {
+  int pid = 0;
+  int parent = 0;
+  std::string input;
+  std::string output;
+  unsigned long long ignored = 0;  // mask of ignored signals, bit n-1 for n
+  std::string picture;
+};
+
+ViewerRun Parse(const std::string& line) {
+  ViewerRun run;
+  std::istringstream in(line);
+  std::string ignored;
+  in >> run.pid >> run.parent >> run.input >> run.output >> ignored;
+  run.ignored = std::stoull(ignored, nullptr, 16);
+  in.get();
+  std::getline(in, run.picture);
+  return run;
+}
+
+TEST(Viewers, StayOpenWhileThePictureRequestsReturn) {
+  GameFolder game;
+  // Notes what it is, then stays open as long as the test's game folder is
+  // there (30 s at most).
+  Executable(game.viewer_dir() / "xdg-open",
+             "#!/bin/sh\n"
+             "self=/proc/$$\n"
+             "line=\"$$ $PPID $(readlink $self/fd/0) $(readlink $self/fd/1) "
+             "$(sed -n 's/^SigIgn:[[:space:]]*//p' $self/status) $1\"\n"
+             "printf '%s\\n' \"$line\" >> '" + game.viewer_log().string() + "'\n"
+             "i=0\n"
+             "while [ -d '" + game.root().string() + "' ] && [ $i -lt 300 ]; do\n"
+             "  sleep 0.1; i=$((i + 1))\n"
+             "done\n");
+  // What the program ignores for itself must not reach the viewer; here we
+  // make sure it is not ignored to begin with.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = "1\n4\n2\ny\n";
+  // The viewers never end by themselves: a program that waits for them
+  // runs into this limit.
+  launch.timeout_seconds = 20;
+  const ChildResult result = RunChild(launch);
+
+  ASSERT_FALSE(result.timed_out) << "the program waited for a viewer";
+  EXPECT_EQ(result.out, ZivilTranscript());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  // The program ends without waiting for the viewers, which may not yet
+  // have written their lines.
+  std::vector<std::string> lines;
+  for (int tries = 0; tries < 2000 && lines.size() < 2; ++tries) {
+    usleep(10000);
+    lines.clear();
+    std::ifstream log(game.viewer_log());
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+
+  std::vector<std::string> pictures;
+  for (const std::string& line : InStartOrder(lines)) {
+    const ViewerRun viewer = Parse(line);
+    pictures.push_back(viewer.picture);
+    // Still open after the program has ended, and not its child, so that
+    // it was never left unreaped.
+    EXPECT_EQ(kill(viewer.pid, 0), 0) << line;
+    EXPECT_NE(viewer.parent, result.pid) << line;
+    EXPECT_EQ(viewer.input, "/dev/null") << line;
+    EXPECT_NE(viewer.output.substr(0, 5), "pipe:") << line;
+    EXPECT_EQ(viewer.ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
+    EXPECT_EQ(viewer.ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
+  }
+  EXPECT_EQ(pictures,
+            (std::vector<std::string>{"files/ZT9/QVL_Tarven/TarvenZivil_front.jpg",
+                                      "files/ZT9/QVL_Tarven/TarvenZivil_rear.jpg"}));
+}
+
+// An empty or relative PATH entry means the working folder: the add-on
+// folder, whose downloaded files must not run as the picture viewer.
+TEST(Viewers, NeverFoundThroughARelativePathEntry) {
+  const std::vector<std::string> entries_before = {"", ".", "files/..", "./"};
+  for (const std::string& entry : entries_before) {
+    SCOPED_TRACE("PATH entry \"" + entry + "\"");
+    GameFolder game;
+    const fs::path planted = game.root() / "planted-viewer-ran";
+    Executable(game.addon() / "xdg-open",
+               "#!/bin/sh\n: > '" + planted.string() + "'\n");
+    ChildLaunch launch = SwitcherLaunch(game);
+    launch.input = "1\n4\n2\ny\n";
+    launch.env_set = {"PATH=" + entry + ":" + game.viewer_dir().string() +
+                      ":/usr/bin:/bin"};
+
+    const ChildResult result = RunChild(launch);
+
+    EXPECT_EQ(result.out, ZivilTranscript());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(OpenedPictures(game, result),
+              (std::vector<std::string>{
+                  "files\\ZT9\\QVL_Tarven\\TarvenZivil_front.jpg",
+                  "files\\ZT9\\QVL_Tarven\\TarvenZivil_rear.jpg"}));
+    EXPECT_FALSE(fs::exists(planted));
+  }
+}
+
+// ---- copies that are refused or fail ---------------------------------------
+
+struct Refusal {
+  std::string name;
+  std::function<void(GameFolder&, ChildLaunch&)> prepare;
+  std::string error;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+
+std::vector<Refusal> Refusals() {
+  return {
+      // Opening a FIFO for reading would wait for a writer forever.
+      {"SourceIsAFifo",
+       [](GameFolder& game, ChildLaunch&) {
+         const fs::path source = game.designs() / "TarvenZivil.mox";
+         fs::remove(source);
+         ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+       },
+       "Access is denied.\n"},
+      // A write past the limit fails as on a full disk, and the program is
+      // not killed for it.
+      {"FileSizeLimit",
+       [](GameFolder& game, ChildLaunch& launch) {
+         WriteFile(game.designs() / "TarvenZivil.mox",
+                   std::string(3 << 20, 'z'));
+         launch.file_size_limit = 1 << 20;
+       },
+       "There is not enough space on the disk.\n"},
+  };
+}
+
+class Refused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, TheModelStaysAndTheLicenceIsCopied) {
+  GameFolder game;
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = kZivilNoPictures;
+  launch.timeout_seconds = 20;
+  GetParam().prepare(game, launch);
+
+  const ChildResult result = RunChild(launch);
+
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.out, ZivilTranscript(Copy::kFailed));
+  EXPECT_EQ(result.err, GetParam().error);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
+  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
+  EXPECT_EQ(Listing(game), kVehicleFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copy, Refused, testing::ValuesIn(Refusals()),
+                         [](const testing::TestParamInfo<Refusal>& run) {
+                           return run.param.name;
+                         });
+
+// ---- a signal during a long copy -------------------------------------------
+
+class Interrupted : public testing::TestWithParam<int> {};
+
+TEST_P(Interrupted, LeavesTheVehicleAsItWasAndEndsByTheSignal) {
+  const int signal_number = GetParam();
+  GameFolder game;
+  // Long enough to be caught while it is copied: 1 GiB of holes, which
+  // take no room in the add-on folder but are written out in the copy.
+  fs::resize_file(game.designs() / "TarvenZivil.mox", 1ull << 30);
+
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = kZivilNoPictures;
+  launch.timeout_seconds = 120;
+  bool sent = false;
+  launch.while_running = [&](int pid) {
+    if (sent) return;
+    for (const auto& entry : fs::directory_iterator(game.vehicle())) {
+      if (entry.path().filename().string().rfind(".Tarven", 0) == 0) {
+        sent = kill(pid, signal_number) == 0;
+      }
+    }
+  };
+  const ChildResult result = RunChild(launch);
+
+  ASSERT_TRUE(sent) << "the copy ended before it could be interrupted";
+  EXPECT_EQ(result.signal, signal_number);
+  EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
+  EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
+  EXPECT_EQ(Listing(game), kVehicleFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copy, Interrupted,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& run) {
+                           return "Signal" + std::to_string(run.param);
+                         });
+
+// ---- a screen that closes early --------------------------------------------
+
+class ScreenClosed : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ScreenClosed, TheInstallStillCompletes) {
+  GameFolder game;
+  // Long enough that the screen is closed while the model is copied.
+  const std::uintmax_t model_size = 64 << 20;
+  fs::resize_file(game.designs() / "TarvenZivil.mox", model_size);
+
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = kZivilNoPictures;
+  launch.close_out_after = static_cast<long long>(GetParam());
+  const ChildResult result = RunChild(launch);
+
+  EXPECT_EQ(result.exit_status, 0) << "signal " << result.signal;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(fs::file_size(game.model()), model_size);
+  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
+  EXPECT_EQ(Listing(game), kVehicleFiles);
+}
+
+// Closed before anything is shown, and once the screen has shown all up to
+// the model copy (as `head -c` would cut it).
+INSTANTIATE_TEST_SUITE_P(
+    Copy, ScreenClosed,
+    testing::Values(std::size_t{0},
+                    (kStart + kEn.loading + kEn.vehicles + kEn.designs +
+                     kEn.header + Label(Variant::kZivil) + "\n")
+                        .size()),
+    [](const testing::TestParamInfo<std::size_t>& run) {
+      return "After" + std::to_string(run.param) + "Bytes";
+    });
+
+}  // namespace
