@@ -272,6 +272,10 @@ struct KeyCase {
 
 std::vector<KeyCase> Cases() {
   const std::vector<Step> quit = {{"Choice: ", "q\r"}, {"exit[Y/N]? ", "y\r"}};
+  // The vehicle menu's error comes first; the answer waits for the menu
+  // shown after it.
+  std::vector<Step> quit_after_error = {{"Error!", ""}};
+  quit_after_error.insert(quit_after_error.end(), quit.begin(), quit.end());
   const std::string quitted = Answered(kEn.vehicles, "q\n") +
                               Answered(kEn.quit, "y\n") + kEn.farewell;
   return {
@@ -286,7 +290,7 @@ std::vector<KeyCase> Cases() {
       // The rest of the typed answer is already the program's input: the
       // wait still takes a key of its own, and the 5 answers the vehicle
       // menu, unechoed because it was typed before.
-      {"FreshKeyAfterTheRestOfTheAnswer", " ", quit,
+      {"FreshKeyAfterTheRestOfTheAnswer", " ", quit_after_error,
        kEn.loading + kEn.vehicles + kEn.vehicle_error + quitted, "exit 0",
        "x5"},
       // Stopped, the shell has its terminal as before; continued, the wait

@@ -23,7 +23,9 @@ std::vector<std::string> PicturesOf(Variant v) {
           folder + FileStem(v) + "_rear.jpg"};
 }
 
-// Why a copy failed, and what the command interpreter says of it.
+// Why a copy failed, and what the program says of it: natively in the
+// Windows command interpreter's words, under Wine in the words Wine's system
+// messages have for the error.
 enum class Missing { kNothing, kFile, kPath };
 
 std::string CopySaid(Missing missing) {
@@ -32,10 +34,10 @@ std::string CopySaid(Missing missing) {
     case Missing::kNothing:
       break;
     case Missing::kFile:
-      return wine ? "File not found.\r\n\r\n"
+      return wine ? "File not found.\r\n"
                   : "The system cannot find the file specified.\n";
     case Missing::kPath:
-      return wine ? "Path not found.\r\n\r\n"
+      return wine ? "Path not found.\r\n"
                   : "The system cannot find the path specified.\n";
   }
   return "";
@@ -291,15 +293,7 @@ TEST_P(Transcript, RunsAsTyped) {
   EXPECT_EQ(ReadFile(game.model()), tc.model);
   EXPECT_EQ(ReadFile(game.licence()), tc.licence);
   EXPECT_EQ(OpenedPictures(game, result), tc.pictures) << result.err;
-  if (tc.failed_screens == nullptr || !UnderWine()) {
-    EXPECT_EQ(result.err, tc.Err());
-  } else {
-    // Wine words a failure in its own way; its texts are the console's.
-    for (Missing missing : {tc.model_missing, tc.licence_missing}) {
-      EXPECT_NE(result.err.find(CopySaid(missing)), std::string::npos)
-          << result.err;
-    }
-  }
+  EXPECT_EQ(result.err, tc.Err());
 }
 
 std::vector<Case> FailureCases() {
