@@ -2,11 +2,7 @@
 // platform has its own implementation file; the build picks one.
 #pragma once
 
-#ifdef _WIN32
 #include <string_view>
-#else
-#include <string>
-#endif
 
 namespace platform {
 
@@ -17,12 +13,6 @@ namespace platform {
 // destination as it was and no temporary file behind. A link in the
 // destination's place is replaced, never written through. On failure the
 // reason goes to standard error in the system's words.
-#ifdef _WIN32
-// The Windows program carries no C++ library: the paths are views of the
-// command line itself.
 bool CopyReplacing(std::string_view source, std::string_view destination);
-#else
-bool CopyReplacing(const std::string& source, const std::string& destination);
-#endif
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/posix_signals.h"
 
@@ -214,7 +216,10 @@ bool IsReadOnly(const std::string& destination) {
 
 namespace platform {
 
-bool CopyReplacing(const std::string& source, const std::string& destination) {
+bool CopyReplacing(std::string_view source_path,
+                   std::string_view destination_path) {
+  const std::string source(source_path);
+  const std::string destination(destination_path);
   // Without O_NONBLOCK a FIFO would hold us in open until a writer came.
   Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.get() < 0) return FailOnSource(source, errno);
