@@ -263,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, Safety, testing::ValuesIn(Cases()),
 // Ctrl+C; the signal goes as soon as the copy's temporary file is there.
 TEST(Interruption, CtrlCDuringTheModelCopyKeepsTheModelAndLeavesNothing) {
   if (!UnderWine()) {
-    GTEST_SKIP() << "the native build does not clean up after SIGINT: "
-                    "only the .exe is interrupted here";
+    GTEST_SKIP() << "the native build's signals during a copy are the "
+                    "interruptions test's table";
   }
   GameFolder game;
   // 1 GiB of holes: quick to read, a while to write.
