@@ -39,15 +39,15 @@ bool IsYes(int language) {
 void OpenConsole() { platform::PrepareConsole(); }
 
 void Show(const char* text) {
-  // Each text reaches the console in one piece, whatever the platform's
-  // buffering; on a pipe the bytes are the same.
+  // Each text reaches the console at once and in one piece, whatever the
+  // platform's buffering: a prompt is on the screen while the program waits
+  // for its answer, and a command's own output comes after our texts.
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
 
 bool TryRead(const char* prompt) {
   Show(prompt);
-  std::fflush(stdout);
   int ch = std::getchar();
   while (ch != EOF && IsBlank(ch)) ch = std::getchar();
   if (ch != EOF) c = static_cast<signed char>(ch);
@@ -57,18 +57,14 @@ bool TryRead(const char* prompt) {
 
 void Read(const char* prompt) {
   if (TryRead(prompt)) return;
-  std::fflush(stdout);
   std::exit(1);
 }
 
 void Pause(unsigned milliseconds) {
-  std::fflush(stdout);
   if (kPausesEnabled) platform::SleepMs(milliseconds);
 }
 
 bool Run(const char* command_line) {
-  // The command writes to the same console: our texts must come first.
-  std::fflush(stdout);
   return platform::RunCommand(command_line);
 }
 

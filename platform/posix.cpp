@@ -75,21 +75,15 @@ void WaitForKeyOnTerminal() {
   raw_terminal.c_cc[VTIME] = 0;
 
   // Ctrl-C and friends must not leave the terminal without echo.
-  constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
-  constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
-  struct sigaction previous[kCount];
-  for (int i = 0; i < kCount; ++i) {
-    previous[i] = Catch(kSignals[i], kSignals[i] == SIGTSTP
-                                         ? StopWithTerminalRestored
-                                         : RestoreTerminalAndDie);
-  }
+  platform::SignalsCaught caught;
+  caught.AddEnding(RestoreTerminalAndDie);
+  caught.Add(SIGTSTP, StopWithTerminalRestored);
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal) == 0) {
     char key[32];
     while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
   }
-  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
 }
 
 // The key press must be a fresh one, as in a console. Without a terminal

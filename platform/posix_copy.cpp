@@ -151,8 +151,6 @@ bool FailOnSource(const std::string& source, int error) {
 // set and cleared only with the signals below blocked.
 const char* volatile pending_temporary = nullptr;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
 void RemoveTemporaryAndDie(int signal_number) {
   if (pending_temporary != nullptr) unlink(pending_temporary);
   platform::DieBy(signal_number);
@@ -161,31 +159,11 @@ void RemoveTemporaryAndDie(int signal_number) {
 sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  for (int signal_number : platform::kEndingSignals) {
+    sigaddset(&set, signal_number);
+  }
   return set;
 }
-
-// While it lives, a signal that ends the program first removes the
-// temporary file, so that an interrupted copy leaves nothing behind.
-class CleanupOnSignal {
- public:
-  CleanupOnSignal() {
-    for (int i = 0; i < kCount; ++i) {
-      previous_[i] = platform::Catch(kEndingSignals[i], RemoveTemporaryAndDie);
-    }
-  }
-  ~CleanupOnSignal() {
-    for (int i = 0; i < kCount; ++i) {
-      sigaction(kEndingSignals[i], &previous_[i], nullptr);
-    }
-  }
-  CleanupOnSignal(const CleanupOnSignal&) = delete;
-  CleanupOnSignal& operator=(const CleanupOnSignal&) = delete;
-
- private:
-  static constexpr int kCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-  struct sigaction previous_[kCount];
-};
 
 // Holds the ending signals back while the temporary file's name and its
 // existence change together.
@@ -229,7 +207,10 @@ bool CopyReplacing(std::string_view source_path,
   fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
   if (IsReadOnly(destination)) return Fail(EACCES);
 
-  const CleanupOnSignal cleanup;
+  // A signal that ends the program first removes the temporary file, so
+  // that an interrupted copy leaves nothing behind.
+  platform::SignalsCaught caught;
+  caught.AddEnding(RemoveTemporaryAndDie);
   std::string temporary;
   int out_fd;
   int create_error;

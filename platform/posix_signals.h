@@ -20,4 +20,39 @@ struct sigaction Catch(int signal_number, void (*handler)(int));
 // for a stop signal, returns once the process is continued.
 void DieBy(int signal_number);
 
+// The signals by which a player ends a program: Ctrl-C, Ctrl-\, kill and a
+// closed terminal.
+inline constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Catches signals for as long as it lives, then puts back the actions that
+// were there before.
+class SignalsCaught {
+ public:
+  SignalsCaught() = default;
+  ~SignalsCaught() {
+    while (count_ > 0) {
+      --count_;
+      sigaction(caught_[count_].signal_number, &caught_[count_].previous,
+                nullptr);
+    }
+  }
+  SignalsCaught(const SignalsCaught&) = delete;
+  SignalsCaught& operator=(const SignalsCaught&) = delete;
+
+  void Add(int signal_number, void (*handler)(int)) {
+    caught_[count_++] = {signal_number, Catch(signal_number, handler)};
+  }
+  void AddEnding(void (*handler)(int)) {
+    for (int signal_number : kEndingSignals) Add(signal_number, handler);
+  }
+
+ private:
+  struct Caught {
+    int signal_number;
+    struct sigaction previous;
+  };
+  Caught caught_[8];
+  int count_ = 0;
+};
+
 }  // namespace platform
