@@ -22,28 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string InputFor(Variant v) {
-  return v == Variant::kTaskUnit ? "1\n4\n1\nn\n" : "1\n4\n2\nn\n";
-}
-
-std::string TranscriptOf(Variant v, Copy copy) {
-  return kStart + kEn.loading + kEn.vehicles + kEn.designs +
-         Install(kEn, v, copy) + kEn.farewell;
-}
-
-// Everything below a folder, relative and sorted: leftovers show up here.
-std::vector<std::string> Listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.push_back(fs::relative(entry.path(), folder).generic_string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-const std::vector<std::string> kVehicleFiles = {
-    "Tarven_R76_Zivil_ZT9.mox", "textures", "textures/License.ptx"};
-
 // A file whose every 8-byte word holds its own offset, so that a misplaced
 // or missing block cannot look right.
 void WritePattern(const fs::path& path, std::uint64_t size) {
@@ -92,12 +70,12 @@ TEST(FileFaults, TheLastInstalledDesignIsExactlyWhatIsThere) {
   // The Task Unit's files are longer than the Zivil's: a copy that did not
   // replace the whole file would leave a tail behind.
   for (Variant v : {Variant::kTaskUnit, Variant::kTaskUnit, Variant::kZivil}) {
-    const ChildResult result = RunSwitcher(game, InputFor(v));
-    EXPECT_EQ(result.out, TranscriptOf(v, Copy::kBoth));
+    const ChildResult result = RunSwitcher(game, EnglishRoadInput(v));
+    EXPECT_EQ(result.out, EnglishRoad(v, Copy::kBoth));
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(ReadFile(game.model()), ModelOf(v));
     EXPECT_EQ(ReadFile(game.licence()), LicenceOf(v));
-    EXPECT_EQ(Listing(game.vehicle()), kVehicleFiles);
+    EXPECT_EQ(game.VehicleListing(), kVehicleFiles);
   }
 }
 
@@ -121,7 +99,7 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
   const fs::path source = game.design(Variant::kZivil, ".mox");
   WritePattern(source, (std::uint64_t{300} << 20) + 4321);
   ChildLaunch launch = SwitcherLaunch(game);
-  launch.input = InputFor(Variant::kZivil);
+  launch.input = EnglishRoadInput(Variant::kZivil);
   launch.timeout_seconds = 300;
   if (unavailable[0] != '\0') {
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -138,7 +116,7 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
 
   const ChildResult result = RunChild(launch);
 
-  EXPECT_EQ(result.out, TranscriptOf(Variant::kZivil, Copy::kBoth));
+  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Copy::kBoth));
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(SameBytes(source, game.model()));
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
@@ -165,7 +143,7 @@ TEST(FileFaults, AReplacedFileKeepsItsPermissions) {
   fs::permissions(game.licence(), mode);
 
   const mode_t umask_before = umask(022);
-  const ChildResult result = RunSwitcher(game, InputFor(Variant::kZivil));
+  const ChildResult result = RunSwitcher(game, EnglishRoadInput(Variant::kZivil));
   umask(umask_before);
 
   EXPECT_EQ(result.exit_status, 0) << result.err;
@@ -184,14 +162,14 @@ TEST(FileFaults, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
 
   // Writes beyond 1 MiB fail, as they would on a full disk.
   const ChildResult result =
-      RunSwitcher(game, InputFor(Variant::kZivil), 60, 1 << 20);
+      RunSwitcher(game, EnglishRoadInput(Variant::kZivil), 60, 1 << 20);
 
-  EXPECT_EQ(result.out, TranscriptOf(Variant::kZivil, Copy::kFailed));
+  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Copy::kFailed));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, "There is not enough space on the disk.\n");
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
-  EXPECT_EQ(Listing(game.vehicle()), kVehicleFiles);
+  EXPECT_EQ(game.VehicleListing(), kVehicleFiles);
 }
 
 }  // namespace

@@ -23,26 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kZivilNoPictures = "1\n4\n2\nn\n";
-
-std::string ZivilTranscript(Copy copy = Copy::kBoth) {
-  return kStart + kEn.loading + kEn.vehicles + kEn.designs +
-         Install(kEn, Variant::kZivil, copy) + kEn.farewell;
-}
-
-// Everything in the vehicle's folder: a leftover temporary file shows here.
-std::vector<std::string> Listing(const GameFolder& game) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(game.vehicle())) {
-    names.push_back(fs::relative(entry.path(), game.vehicle()).generic_string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-const std::vector<std::string> kVehicleFiles = {
-    "Tarven_R76_Zivil_ZT9.mox", "textures", "textures/License.ptx"};
-
 void Executable(const fs::path& path, const std::string& script) {
   WriteFile(path, script);
   fs::permissions(path, fs::perms::owner_all);
@@ -98,7 +78,7 @@ TEST(Viewers, StayOpenWhileThePictureRequestsReturn) {
   const ChildResult result = RunChild(launch);
 
   ASSERT_FALSE(result.timed_out) << "the program waited for a viewer";
-  EXPECT_EQ(result.out, ZivilTranscript());
+  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil));
   EXPECT_EQ(result.exit_status, 0) << result.err;
   // The program ends without waiting for the viewers, which may not yet
   // have written their lines.
@@ -146,7 +126,7 @@ TEST(Viewers, NeverFoundThroughARelativePathEntry) {
 
     const ChildResult result = RunChild(launch);
 
-    EXPECT_EQ(result.out, ZivilTranscript());
+    EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil));
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(OpenedPictures(game, result),
               (std::vector<std::string>{
@@ -193,19 +173,19 @@ class Refused : public testing::TestWithParam<Refusal> {};
 TEST_P(Refused, TheModelStaysAndTheLicenceIsCopied) {
   GameFolder game;
   ChildLaunch launch = SwitcherLaunch(game);
-  launch.input = kZivilNoPictures;
+  launch.input = EnglishRoadInput(Variant::kZivil);
   launch.timeout_seconds = 20;
   GetParam().prepare(game, launch);
 
   const ChildResult result = RunChild(launch);
 
   ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.out, ZivilTranscript(Copy::kFailed));
+  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Copy::kFailed));
   EXPECT_EQ(result.err, GetParam().error);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
-  EXPECT_EQ(Listing(game), kVehicleFiles);
+  EXPECT_EQ(game.VehicleListing(), kVehicleFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copy, Refused, testing::ValuesIn(Refusals()),
@@ -225,7 +205,7 @@ TEST_P(Interrupted, LeavesTheVehicleAsItWasAndEndsByTheSignal) {
   fs::resize_file(game.designs() / "TarvenZivil.mox", 1ull << 30);
 
   ChildLaunch launch = SwitcherLaunch(game);
-  launch.input = kZivilNoPictures;
+  launch.input = EnglishRoadInput(Variant::kZivil);
   launch.timeout_seconds = 120;
   bool sent = false;
   launch.while_running = [&](int pid) {
@@ -242,7 +222,7 @@ TEST_P(Interrupted, LeavesTheVehicleAsItWasAndEndsByTheSignal) {
   EXPECT_EQ(result.signal, signal_number);
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
   EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
-  EXPECT_EQ(Listing(game), kVehicleFiles);
+  EXPECT_EQ(game.VehicleListing(), kVehicleFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copy, Interrupted,
@@ -262,7 +242,7 @@ TEST_P(ScreenClosed, TheInstallStillCompletes) {
   fs::resize_file(game.designs() / "TarvenZivil.mox", model_size);
 
   ChildLaunch launch = SwitcherLaunch(game);
-  launch.input = kZivilNoPictures;
+  launch.input = EnglishRoadInput(Variant::kZivil);
   launch.close_out_after = static_cast<long long>(GetParam());
   const ChildResult result = RunChild(launch);
 
@@ -270,7 +250,7 @@ TEST_P(ScreenClosed, TheInstallStillCompletes) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(fs::file_size(game.model()), model_size);
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
-  EXPECT_EQ(Listing(game), kVehicleFiles);
+  EXPECT_EQ(game.VehicleListing(), kVehicleFiles);
 }
 
 // Closed before anything is shown, and once the screen has shown all up to

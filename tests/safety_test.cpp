@@ -61,10 +61,6 @@ struct Case {
 
 const char kModelName[] = "Tarven_R76_Zivil_ZT9.mox";
 
-std::string Input(Variant v) {
-  return v == Variant::kTaskUnit ? "1\n4\n1\nn\n" : "1\n4\n2\nn\n";
-}
-
 std::string Expected(Holds holds, bool model) {
   switch (holds) {
     case Holds::kOriginal:
@@ -94,14 +90,11 @@ void ExpectInstalled(const fs::path& path, Holds holds, bool model) {
 
 // Anything in the vehicle's folder besides its own files and folder, such
 // as a temporary file or a file copied into a folder.
-std::vector<std::string> Strangers(const fs::path& vehicle) {
-  const std::vector<std::string> own = {kModelName, "textures",
-                                        "textures/License.ptx"};
+std::vector<std::string> Strangers(const GameFolder& game) {
   std::vector<std::string> strangers;
-  for (const auto& entry : fs::recursive_directory_iterator(vehicle)) {
-    const std::string name =
-        fs::relative(entry.path(), vehicle).generic_string();
-    if (std::find(own.begin(), own.end(), name) == own.end()) {
+  for (const std::string& name : game.VehicleListing()) {
+    if (std::find(kVehicleFiles.begin(), kVehicleFiles.end(), name) ==
+        kVehicleFiles.end()) {
       strangers.push_back(name);
     }
   }
@@ -239,11 +232,10 @@ TEST_P(Safety, TellsTheTruthAndKeepsWhatLinksLeadTo) {
   }
   ASSERT_FALSE(testing::Test::HasFailure());
 
-  const ChildResult result = RunSwitcher(game, Input(tc.install));
+  const ChildResult result = RunSwitcher(game, EnglishRoadInput(tc.install));
 
   ASSERT_FALSE(result.timed_out) << result.out;
-  EXPECT_EQ(result.out, kStart + kEn.loading + kEn.vehicles + kEn.designs +
-                            Install(kEn, tc.install, tc.copy) + kEn.farewell);
+  EXPECT_EQ(result.out, EnglishRoad(tc.install, tc.copy));
   EXPECT_EQ(result.exit_status, tc.copy == Copy::kBoth ? 0 : 1);
   EXPECT_EQ(result.err, UnderWine() ? tc.wine_error : tc.native_error);
   ExpectInstalled(game.model(), tc.model, true);
@@ -251,7 +243,7 @@ TEST_P(Safety, TellsTheTruthAndKeepsWhatLinksLeadTo) {
   for (const auto& [file, bytes] : tc.kept) {
     EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
   }
-  EXPECT_EQ(Strangers(game.vehicle()), std::vector<std::string>{});
+  EXPECT_EQ(Strangers(game), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Safety, testing::ValuesIn(Cases()),
@@ -270,7 +262,7 @@ TEST(Interruption, CtrlCDuringTheModelCopyKeepsTheModelAndLeavesNothing) {
   // 1 GiB of holes: quick to read, a while to write.
   fs::resize_file(game.designs() / "TarvenZivil.mox", std::uintmax_t{1} << 30);
   const fs::path input = game.root() / "input.txt";
-  WriteFile(input, Input(Variant::kZivil));
+  WriteFile(input, EnglishRoadInput(Variant::kZivil));
 
   const Target& target = TestTarget();
   const pid_t child = fork();
@@ -293,7 +285,7 @@ TEST(Interruption, CtrlCDuringTheModelCopyKeepsTheModelAndLeavesNothing) {
       std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (!ended && std::chrono::steady_clock::now() < give_up) {
     ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended && !interrupted && !Strangers(game.vehicle()).empty()) {
+    if (!ended && !interrupted && !Strangers(game).empty()) {
       interrupted = kill(child, SIGINT) == 0;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -307,7 +299,7 @@ TEST(Interruption, CtrlCDuringTheModelCopyKeepsTheModelAndLeavesNothing) {
   EXPECT_TRUE(ended) << "Ctrl+C did not end the program";
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
   EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
-  EXPECT_EQ(Strangers(game.vehicle()), std::vector<std::string>{});
+  EXPECT_EQ(Strangers(game), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -95,6 +95,18 @@ fs::path GameFolder::licence() const {
   return vehicle() / "textures" / "License.ptx";
 }
 
+const std::vector<std::string> kVehicleFiles = {
+    "Tarven_R76_Zivil_ZT9.mox", "textures", "textures/License.ptx"};
+
+std::vector<std::string> GameFolder::VehicleListing() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(vehicle())) {
+    names.push_back(fs::relative(entry.path(), vehicle()).generic_string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::vector<std::string> GameFolder::OpenedPictures() const {
   std::vector<std::string> lines;
   std::ifstream log(viewer_log());

@@ -47,6 +47,10 @@ class GameFolder {
   // line each; the viewers write in any order.
   std::filesystem::path viewer_log() const { return root_ / "opened.log"; }
 
+  // Everything below the vehicle's folder, relative and sorted: a leftover
+  // temporary file shows here.
+  std::vector<std::string> VehicleListing() const;
+
   // Pictures the viewer was asked to open, in the order of the requests.
   std::vector<std::string> OpenedPictures() const;
 
@@ -59,6 +63,8 @@ class GameFolder {
 // in the order the viewers were started.
 std::vector<std::string> InStartOrder(std::vector<std::string> lines);
 
+// What VehicleListing holds when the folder has only its own files.
+extern const std::vector<std::string> kVehicleFiles;
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];

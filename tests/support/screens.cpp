@@ -71,3 +71,12 @@ std::string Install(const Screens& s, Variant v, Copy copy, const Said& said) {
          (copy == Copy::kBoth ? s.success : s.failure) + s.preview +
          said.pictures;
 }
+
+std::string EnglishRoadInput(Variant v) {
+  return v == Variant::kTaskUnit ? "1\n4\n1\nn\n" : "1\n4\n2\nn\n";
+}
+
+std::string EnglishRoad(Variant v, Copy copy) {
+  return kStart + kEn.loading + kEn.vehicles + kEn.designs +
+         Install(kEn, v, copy) + kEn.farewell;
+}

@@ -48,3 +48,8 @@ const char* Label(Variant v);
 // From the header to the answered preview question (and the pictures).
 std::string Install(const Screens& s, Variant v, Copy copy = Copy::kBoth,
                     const Said& said = {});
+
+// The usual road in English: vehicle 4, the variant, no pictures. Its input,
+// and the whole of what it shows.
+std::string EnglishRoadInput(Variant v);
+std::string EnglishRoad(Variant v, Copy copy = Copy::kBoth);
