@@ -175,29 +175,6 @@ bool OpenPicture(const std::string& picture) {
 
 namespace platform {
 
-sigset_t changed_signals;
-
-struct sigaction Catch(int signal_number, void (*handler)(int)) {
-  struct sigaction previous = {};
-  sigaction(signal_number, nullptr, &previous);
-  if (previous.sa_handler != SIG_IGN) {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-  }
-  return previous;
-}
-
-void DieBy(int signal_number) {
-  signal(signal_number, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal_number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal_number);
-}
-
 // A screen closed early (a pipe into `head`) must not cut an install short,
 // and a file size limit shows as a failed write, as a full disk does.
 void PrepareConsole() {

@@ -11,42 +11,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "platform/posix_errors.h"
 #include "platform/posix_signals.h"
 
 namespace {
 
-enum class Missing { kFile, kPath };
+using platform::Missing;
 
 // Says why a copy failed, as the Windows command interpreter would.
 bool Fail(int error, Missing missing = Missing::kPath) {
-  const char* reason;
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      reason = missing == Missing::kFile
-                   ? "The system cannot find the file specified."
-                   : "The system cannot find the path specified.";
-      break;
-    case EACCES:
-    case EPERM:
-    case ENXIO:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY:
-      reason = "Access is denied.";
-      break;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      reason = "There is not enough space on the disk.";
-      break;
-    default:
-      reason = std::strerror(error);
-  }
-  std::fprintf(stderr, "%s\n", reason);
+  std::fprintf(stderr, "%s\n", platform::ErrorWords(error, missing));
   return false;
 }
 
