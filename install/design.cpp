@@ -2,6 +2,7 @@
 
 #include "dialogue/console.h"
 #include "install/catalogue.h"
+#include "platform/install.h"
 
 namespace {
 
@@ -37,13 +38,15 @@ void DS(int design, int language) {
   Show(t.header);
   Show(d->label);
   Show("\n");
-  // Both copies always run, model first; either failing means the vehicle
-  // is not in the chosen design, and the player has to be told so.
+  // Both copies always run, model first, and each failure is shown right
+  // after its copy. They are one install: unless both succeed, both of the
+  // vehicle's files are put back as they were, and the player is told so.
+  platform::BeginInstall();
   const bool model_copied = Run(d->copy_model);
   Show("\n\n");
   const bool licence_copied = Run(d->copy_licence);
   Show("\n");
-  const bool installed = model_copied && licence_copied;
+  const bool installed = platform::EndInstall(model_copied && licence_copied);
   Show(installed ? t.success : t.failure);
 
   // No answer at all (end of input) counts as no.

@@ -6,13 +6,16 @@
 
 namespace platform {
 
-// Replaces `destination` with a copy of `source` (paths in the platform's own
-// form, relative to the working folder) and returns whether it succeeded.
-// The copy is written beside the destination under a temporary name and moved
-// over it in one step, so that a failed or interrupted copy leaves the
-// destination as it was and no temporary file behind. A link in the
-// destination's place is replaced, never written through. On failure the
-// reason goes to standard error in the system's words.
+// Replaces `destination` with a copy of `source`, both as written on the
+// command line (relative to the working folder, with backslashes), and
+// returns whether it succeeded. The copy is written beside the destination
+// under a temporary name, flushed to the disk and only then moved into the
+// destination's place; the file it replaces is kept aside until the install
+// ends (install.h). A copy made outside an install is an install of its own.
+// A link in the destination's place is replaced, never written through. On
+// failure the destination is as it was, no temporary file is left, and
+// standard error says which file failed and why, in the system's words:
+//   ..\Autos\Tarven_R76_Zivil_ZT9\textures\License.ptx: Access is denied.
 bool CopyReplacing(std::string_view source, std::string_view destination);
 
 }  // namespace platform

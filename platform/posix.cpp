@@ -202,8 +202,7 @@ bool RunCommand(const char* command_line) {
     case Command::Kind::kPause:
       return WaitForKey();
     case Command::Kind::kCopy:
-      return CopyReplacing(NativePath(command.path),
-                           NativePath(command.destination));
+      return CopyReplacing(command.path, command.destination);
     case Command::Kind::kCall:
       return OpenPicture(NativePath(command.path));
     case Command::Kind::kOther:

@@ -1,30 +1,24 @@
 #include "platform/copy.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/sendfile.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/install.h"
 #include "platform/posix_errors.h"
-#include "platform/posix_signals.h"
+#include "platform/posix_install.h"
 
 namespace {
 
 using platform::Missing;
-
-// Says why a copy failed, as the Windows command interpreter would.
-bool Fail(int error, Missing missing = Missing::kPath) {
-  std::fprintf(stderr, "%s\n", platform::ErrorWords(error, missing));
-  return false;
-}
 
 class Fd {
  public:
@@ -90,72 +84,21 @@ int CopyContents(int in, int out) {
   }
 }
 
-// A new, empty file beside `destination`, with the permissions the
-// destination has or a new file would get.
-int CreateTemporary(const std::string& destination, std::string& name) {
-  name = destination + ".XXXXXX";
-  const std::size_t slash = name.find_last_of('/');
-  name.insert(slash == std::string::npos ? 0 : slash + 1, ".");
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return -1;
-  struct stat existing;
-  mode_t mode;
-  if (stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  return fd;
-}
-
 // A source that is not there: is it the file or a folder on its way?
-bool FailOnSource(const std::string& source, int error) {
+Missing WhatIsMissing(const std::string& source) {
   const std::size_t slash = source.find_last_of('/');
   const std::string folder =
       slash == std::string::npos ? "." : source.substr(0, slash + 1);
   struct stat info;
-  const bool folder_exists = stat(folder.c_str(), &info) == 0;
-  return Fail(error, folder_exists ? Missing::kFile : Missing::kPath);
+  return stat(folder.c_str(), &info) == 0 ? Missing::kFile : Missing::kPath;
 }
 
-// ---- interruptions --------------------------------------------------------
-
-// The temporary file while it exists, for a signal handler to remove. It is
-// set and cleared only with the signals below blocked.
-const char* volatile pending_temporary = nullptr;
-
-void RemoveTemporaryAndDie(int signal_number) {
-  if (pending_temporary != nullptr) unlink(pending_temporary);
-  platform::DieBy(signal_number);
+// The command line's path, with its backslashes made slashes.
+std::string NativePath(std::string_view written) {
+  std::string path(written);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
-
-sigset_t EndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : platform::kEndingSignals) {
-    sigaddset(&set, signal_number);
-  }
-  return set;
-}
-
-// Holds the ending signals back while the temporary file's name and its
-// existence change together.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    const sigset_t set = EndingSignals();
-    sigprocmask(SIG_BLOCK, &set, &before_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 // Windows shows a file without its owner's write permission as read-only,
 // and COPY refuses to replace a read-only file, even for an administrator.
@@ -170,47 +113,39 @@ bool IsReadOnly(const std::string& destination) {
 
 namespace platform {
 
-bool CopyReplacing(std::string_view source_path,
-                   std::string_view destination_path) {
-  const std::string source(source_path);
-  const std::string destination(destination_path);
+bool CopyReplacing(std::string_view source_written,
+                   std::string_view destination_written) {
+  if (!InstallOpen()) {
+    BeginInstall();
+    return EndInstall(CopyReplacing(source_written, destination_written));
+  }
+  const std::string source = NativePath(source_written);
+  const std::string destination = NativePath(destination_written);
   // Without O_NONBLOCK a FIFO would hold us in open until a writer came.
   Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.get() < 0) return FailOnSource(source, errno);
+  if (in.get() < 0) {
+    const int error = errno;
+    return Fail(destination_written, error, WhatIsMissing(source));
+  }
   struct stat info;
-  if (fstat(in.get(), &info) != 0) return Fail(errno);
-  if (!S_ISREG(info.st_mode)) return Fail(EACCES);
+  if (fstat(in.get(), &info) != 0) return Fail(destination_written, errno);
+  if (!S_ISREG(info.st_mode)) return Fail(destination_written, EACCES);
   fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-  if (IsReadOnly(destination)) return Fail(EACCES);
+  if (IsReadOnly(destination)) return Fail(destination_written, EACCES);
 
-  // A signal that ends the program first removes the temporary file, so
-  // that an interrupted copy leaves nothing behind.
-  platform::SignalsCaught caught;
-  caught.AddEnding(RemoveTemporaryAndDie);
-  std::string temporary;
-  int out_fd;
-  int create_error;
-  {
-    const SignalsHeld held;
-    out_fd = CreateTemporary(destination, temporary);
-    create_error = errno;
-    if (out_fd >= 0) pending_temporary = temporary.c_str();
-  }
-  Fd out(out_fd);
-  if (out.get() < 0) return Fail(create_error);
-
+  Fd out(CreateTemporary(destination));
+  if (out.get() < 0) return Fail(destination_written, errno);
   int error = CopyContents(in.get(), out.get());
+  // The data reach the disk before the file takes the old one's place:
+  // after a power cut the vehicle's file is whole, old or new.
+  if (error == 0 && fsync(out.get()) != 0) error = errno;
   if (error == 0) error = out.Close();
-  {
-    const SignalsHeld held;
-    if (error == 0 && rename(temporary.c_str(), destination.c_str()) != 0) {
-      error = errno;
-    }
-    if (error != 0) unlink(temporary.c_str());
-    pending_temporary = nullptr;
+  if (error != 0) {
+    DiscardTemporary();
+    return Fail(destination_written, error);
   }
-  if (error != 0) return Fail(error);
-  return true;
+  error = PutInPlace(destination, destination_written);
+  return error == 0 || Fail(destination_written, error);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/posix_errors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -26,6 +27,16 @@ const char* ErrorWords(int error, Missing missing) {
     default:
       return std::strerror(error);
   }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool Fail(std::string_view file, int error, Missing missing) {
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(file.size()), file.data(),
+               ErrorWords(error, missing));
+  return false;
 }
 
 }  // namespace platform

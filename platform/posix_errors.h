@@ -3,6 +3,8 @@
 // both systems.
 #pragma once
 
+#include <string_view>
+
 namespace platform {
 
 // Which part of a path was not there: the file itself, or a folder on the
@@ -12,5 +14,9 @@ enum class Missing { kFile, kPath };
 // The words for `error`; an errno value without Windows words gets the C
 // library's own description.
 const char* ErrorWords(int error, Missing missing = Missing::kPath);
+
+// Writes "FILE: WORDS" to standard error, the file as the command line
+// names it; returns false, for a failed copy to return.
+bool Fail(std::string_view file, int error, Missing missing = Missing::kPath);
 
 }  // namespace platform

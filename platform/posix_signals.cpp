@@ -10,7 +10,9 @@ struct sigaction Catch(int signal_number, void (*handler)(int)) {
   if (previous.sa_handler != SIG_IGN) {
     struct sigaction action = {};
     action.sa_handler = handler;
+    // One handler is not interrupted by another ending signal.
     sigemptyset(&action.sa_mask);
+    for (int ending : kEndingSignals) sigaddset(&action.sa_mask, ending);
     sigaction(signal_number, &action, nullptr);
   }
   return previous;
