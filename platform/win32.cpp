@@ -1,5 +1,6 @@
 // Windows: the program copies the design's files itself (win32_copy.cpp);
-// the key wait and the pictures are the command interpreter's.
+// the key wait and the pictures are the command interpreter's, which gets
+// nothing but the dialogue's exact PAUSE and CALL lines.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include "platform/command.h"
 #include "platform/copy.h"
 #include "platform/platform.h"
+#include "platform/win32_files.h"
 
 namespace platform {
 
@@ -26,12 +28,21 @@ void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }
 
 bool RunCommand(const char* command_line) {
   const Command command = ParseCommand(command_line);
-  if (command.kind == Command::Kind::kCopy) {
-    return CopyReplacing(command.path, command.destination);
+  switch (command.kind) {
+    case Command::Kind::kCopy:
+      return CopyReplacing(command.path, command.destination);
+    case Command::Kind::kPause:
+    case Command::Kind::kCall:
+      // PAUSE waits for a key in the player's console, CALL opens the
+      // picture in the program Windows associates with it: the
+      // interpreter's work, and only these exact lines are handed to it.
+      return std::system(command_line) == 0;
+    case Command::Kind::kOther:
+      break;
   }
-  // PAUSE waits for a key in the player's console, CALL opens the picture
-  // in the program Windows associates with it: the interpreter's work.
-  return std::system(command_line) == 0;
+  constexpr wchar_t kRefused[] = L"The syntax of the command is incorrect.\r\n";
+  WriteError(kRefused, sizeof kRefused / sizeof kRefused[0] - 1);
+  return false;
 }
 
 }  // namespace platform
