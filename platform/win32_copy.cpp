@@ -43,12 +43,10 @@ DWORD CheckDestination() {
 
 // Only a file on a disk is copied: a device or a pipe has no end to reach.
 DWORD CheckSource(HANDLE in) {
+  if (GetFileType(in) != FILE_TYPE_DISK) return ERROR_ACCESS_DENIED;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(in, &info)) return GetLastError();
-  if (GetFileType(in) != FILE_TYPE_DISK ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return ERROR_ACCESS_DENIED;
-  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
   return CheckDestination();
 }
 

@@ -28,6 +28,26 @@ bool SideName(const wchar_t* file, wchar_t attempt, const wchar_t* extension,
   return at != nullptr && Append(name, at, extension) != nullptr;
 }
 
+// Tries `attempt` (which returns 0 or an error code) again with growing
+// sleeps for about two seconds while it is refused as a virus scanner or the
+// search indexer refuses it when it holds the file for a moment. Returns 0 or
+// the last error code.
+template <typename Attempt>
+DWORD Patiently(Attempt attempt) {
+  constexpr DWORD kPatience = 2000;  // milliseconds in all
+  DWORD waited = 0;
+  for (DWORD sleep = 10;; sleep *= 2) {
+    const DWORD error = attempt();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+        waited >= kPatience) {
+      return error;
+    }
+    if (sleep > kPatience - waited) sleep = kPatience - waited;
+    Sleep(sleep);
+    waited += sleep;
+  }
+}
+
 }  // namespace
 
 DWORD FullPath(std::string_view written, wchar_t* path, wchar_t* scratch) {
@@ -74,29 +94,32 @@ HANDLE CreateTemporary(const wchar_t* beside, wchar_t* name) {
   return INVALID_HANDLE_VALUE;
 }
 
-DWORD MoveAside(const wchar_t* file, wchar_t* aside) {
+DWORD KeepAside(const wchar_t* file, wchar_t* aside, bool& linked) {
   for (wchar_t attempt = L'0'; attempt <= L'9'; ++attempt) {
     if (!SideName(file, attempt, L"old", aside)) return ERROR_FILENAME_EXCED_RANGE;
-    const DWORD error = MoveWaitingOutHolds(file, aside, MOVEFILE_WRITE_THROUGH);
+    linked = CreateHardLinkW(aside, file, nullptr) != 0;
+    DWORD error = linked ? 0 : GetLastError();
+    if (error != 0 && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      error = MoveWaitingOutHolds(file, aside, MOVEFILE_WRITE_THROUGH);
+    }
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
   }
   return ERROR_FILE_EXISTS;
 }
 
 DWORD MoveWaitingOutHolds(const wchar_t* from, const wchar_t* to, DWORD flags) {
-  constexpr DWORD kPatience = 2000;  // milliseconds in all
-  DWORD waited = 0;
-  for (DWORD sleep = 10;; sleep *= 2) {
-    if (MoveFileExW(from, to, flags)) return 0;
-    const DWORD error = GetLastError();
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-        waited >= kPatience) {
-      return error;
-    }
-    if (sleep > kPatience - waited) sleep = kPatience - waited;
-    Sleep(sleep);
-    waited += sleep;
-  }
+  return Patiently([&] { return MoveFileExW(from, to, flags) ? 0 : GetLastError(); });
+}
+
+DWORD WaitUntilReplaceable(const wchar_t* file) {
+  return Patiently([&]() -> DWORD {
+    const HANDLE probe = CreateFileW(
+        file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(probe);
+    return 0;
+  });
 }
 
 DWORD CopyContents(HANDLE in, HANDLE out, char* buffer, DWORD size,

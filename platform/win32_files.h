@@ -25,14 +25,22 @@ DWORD FullPath(std::string_view written, wchar_t* path, wchar_t* scratch);
 // last error set.
 HANDLE CreateTemporary(const wchar_t* beside, wchar_t* name);
 
-// Moves `file` aside to a new name beside it, ".~PID.N.old" added, and puts
-// that name in `aside` (kPathRoom characters). Returns 0 or the error code.
-DWORD MoveAside(const wchar_t* file, wchar_t* aside);
+// Keeps `file` under a new name beside it, ".~PID.N.old" added, which goes
+// to `aside` (kPathRoom characters). A second hard link keeps the file in its
+// place meanwhile (`linked`); where the file system has none, the file moves
+// aside. A link in the file's place is never moved: Wine would move the file
+// it leads to. Returns 0 or the error code.
+DWORD KeepAside(const wchar_t* file, wchar_t* aside, bool& linked);
 
 // MoveFileExW, tried again with growing sleeps for about two seconds while it
 // is refused as a virus scanner or the search indexer refuses it when it
 // holds the file for a moment. Returns 0 or the error code.
 DWORD MoveWaitingOutHolds(const wchar_t* from, const wchar_t* to, DWORD flags);
+
+// Waits, as above, until no other program holds `file` open in a way that
+// keeps it from being replaced (the running game, say). Returns 0 or the
+// error code.
+DWORD WaitUntilReplaceable(const wchar_t* file);
 
 using WriteCall = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 

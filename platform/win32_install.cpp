@@ -12,6 +12,7 @@ constexpr int kMostReplaced = 4;
 struct Replaced {
   wchar_t destination[kPathRoom];
   wchar_t backup[kPathRoom];  // the old file, kept aside; empty if none
+  bool linked;                // the backup is a second link to it
   std::string_view shown;
 };
 
@@ -116,12 +117,22 @@ DWORD PutInPlace(const wchar_t* destination, std::string_view shown) {
   entry.shown = shown;
   DWORD error = 0;
   if (GetFileAttributesW(destination) != INVALID_FILE_ATTRIBUTES) {
-    error = MoveAside(destination, entry.backup);
+    // Checked first: a hard link to a held file could not be deleted again.
+    error = WaitUntilReplaceable(destination);
+    if (error == 0) error = KeepAside(destination, entry.backup, entry.linked);
+    if (error != 0) entry.backup[0] = L'\0';
   }
   if (error == 0) {
     error = MoveWaitingOutHolds(state->temporary, destination,
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (error != 0 && entry.backup[0] != L'\0') PutBack(entry);
+    if (error != 0 && entry.backup[0] != L'\0') {
+      // The old file is still in its place, or goes back there.
+      if (entry.linked) {
+        DeleteFileW(entry.backup);
+      } else {
+        PutBack(entry);
+      }
+    }
   }
   if (error == 0) {
     ++replaced_count;

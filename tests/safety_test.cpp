@@ -1,10 +1,11 @@
 // Installing a design where the game's files are not plain files in a plain
-// folder: links, a folder in a file's place, a full disk, a read-only file,
-// a long path, and Ctrl+C during the copy. Whatever happens, the player is
-// told the truth, nothing the links lead to is changed, and no temporary
-// file is left behind.
-#include <fcntl.h>
+// folder: links, a folder in a file's place, a full disk, read-only files, a
+// file the game holds open, a long path, a source that is no file. Either
+// both of the vehicle's files take the design or both stay as they were; the
+// player is told the truth, the error names the file, nothing the links lead
+// to is changed, and no temporary file is left behind.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -15,8 +16,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,9 +29,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 // What one of the vehicle's two places holds after the run.
-enum class Holds { kOriginal, kTaskUnit, kZivil, kFolder, kMissing };
+enum class Holds { kOriginal, kInstalled, kFolder, kMissing };
+
+// The vehicle's files as the command lines name them.
+enum class File { kModel, kLicence };
+const char* Shown(File file) {
+  return file == File::kModel
+             ? "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox"
+             : "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
+}
+
+// How the game holds its model open while the program runs (Windows only:
+// POSIX has no share modes).
+enum class GameHolds { kNothing, kModelThroughout, kModelForAMoment };
 
 // The game folder of one case; a file system mounted for the case is
 // unmounted before the folder goes.
@@ -42,33 +57,83 @@ struct Scene {
   std::string mounted;
 };
 
+// A row states only what differs from a plain successful install of the
+// Zivil design: the fault it puts in place, and what fails because of it.
 struct Case {
-  const char* name;
-  Variant install;
+  std::string name;
+  Variant install = Variant::kZivil;
   // Puts the fault in place; returns why the case cannot run here, if so.
-  std::string (*prepare)(Scene&);
-  Copy copy;
-  Holds model;
-  Holds licence;
+  std::function<std::string(Scene&)> prepare;
+  std::string addon = "game/addon";
+  GameHolds game_holds = GameHolds::kNothing;
+  // A failed install: the file named in the error, and the system's words
+  // natively and under Wine; then both files are as they were before.
+  bool fails = false;
+  File failed_file = File::kModel;
+  std::string native_words;
+  std::string wine_words;
+  Holds model_before = Holds::kOriginal;
+  Holds licence_before = Holds::kOriginal;
   // Files a link leads to (relative to the game's root) and what each must
   // still hold afterwards.
   std::vector<std::pair<std::string, std::string>> kept;
-  // Standard error, exactly: the native build's and the .exe's under Wine.
-  std::string native_error;
-  std::string wine_error;
-  std::string addon = "game/addon";
+
+  Case& Installs(Variant v) {
+    install = v;
+    return *this;
+  }
+  Case& Prepare(std::function<std::string(Scene&)> change) {
+    prepare = std::move(change);
+    return *this;
+  }
+  Case& Addon(std::string folder) {
+    addon = std::move(folder);
+    return *this;
+  }
+  Case& WhileTheGame(GameHolds holds) {
+    game_holds = holds;
+    return *this;
+  }
+  Case& Fails(File file, std::string native, std::string wine) {
+    fails = true;
+    failed_file = file;
+    native_words = std::move(native);
+    wine_words = std::move(wine);
+    return *this;
+  }
+  // What the vehicle's places held before the install, where not its files.
+  Case& Before(Holds model, Holds licence) {
+    model_before = model;
+    licence_before = licence;
+    return *this;
+  }
+  Case& Keeps(const std::string& file, const std::string& bytes) {
+    kept.emplace_back(file, bytes);
+    return *this;
+  }
+
+  std::string Err() const {
+    if (!fails) return "";
+    return std::string(Shown(failed_file)) + ": " +
+           (UnderWine() ? wine_words + "\r\n" : native_words + "\n");
+  }
 };
+
+Case Row(std::string name) {
+  Case row;
+  row.name = std::move(name);
+  return row;
+}
 
 const char kModelName[] = "Tarven_R76_Zivil_ZT9.mox";
 
-std::string Expected(Holds holds, bool model) {
+std::string Expected(Holds holds, File file, Variant installed) {
+  const bool model = file == File::kModel;
   switch (holds) {
     case Holds::kOriginal:
       return model ? kOriginalModel : kOriginalLicence;
-    case Holds::kTaskUnit:
-      return model ? ModelOf(Variant::kTaskUnit) : LicenceOf(Variant::kTaskUnit);
-    case Holds::kZivil:
-      return model ? ModelOf(Variant::kZivil) : LicenceOf(Variant::kZivil);
+    case Holds::kInstalled:
+      return model ? ModelOf(installed) : LicenceOf(installed);
     case Holds::kFolder:
     case Holds::kMissing:
       break;
@@ -76,10 +141,10 @@ std::string Expected(Holds holds, bool model) {
   return "<missing>";
 }
 
-// A file that received a design must be a file of its own now.
-void ExpectInstalled(const fs::path& path, Holds holds, bool model) {
-  EXPECT_EQ(ReadFile(path), Expected(holds, model)) << path;
-  if (holds == Holds::kTaskUnit || holds == Holds::kZivil) {
+void ExpectHolds(const fs::path& path, Holds holds, File file, Variant v) {
+  EXPECT_EQ(ReadFile(path), Expected(holds, file, v)) << path;
+  if (holds == Holds::kInstalled) {
+    // A file that received a design must be a file of its own now.
     EXPECT_FALSE(fs::is_symlink(path)) << path;
     EXPECT_EQ(fs::hard_link_count(path), 1u) << path;
   }
@@ -89,7 +154,7 @@ void ExpectInstalled(const fs::path& path, Holds holds, bool model) {
 }
 
 // Anything in the vehicle's folder besides its own files and folder, such
-// as a temporary file or a file copied into a folder.
+// as a temporary file, an old file kept aside or a file copied into a folder.
 std::vector<std::string> Strangers(const GameFolder& game) {
   std::vector<std::string> strangers;
   for (const std::string& name : game.VehicleListing()) {
@@ -100,6 +165,8 @@ std::vector<std::string> Strangers(const GameFolder& game) {
   }
   return strangers;
 }
+
+// ---- faults -----------------------------------------------------------------
 
 std::string HardLinkedModel(Scene& s) {
   const fs::path store = s.game.root() / "store";
@@ -129,11 +196,9 @@ std::string FolderForModel(Scene& s) {
   return {};
 }
 
-std::string ReadOnlyModel(Scene& s) {
-  fs::permissions(s.game.model(), fs::perms::owner_read |
-                                      fs::perms::group_read |
-                                      fs::perms::others_read);
-  return {};
+void MakeReadOnly(const fs::path& file) {
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read |
+                            fs::perms::others_read);
 }
 
 // The vehicle's folder on a 1 MiB file system, the Zivil model 4 MiB.
@@ -156,73 +221,181 @@ std::string DiskFillsDuringModelCopy(Scene& s) {
   return {};
 }
 
-std::string ZivilModelMissing(Scene& s) {
-  fs::remove(s.game.designs() / "TarvenZivil.mox");
+// A device where the design's model should be: reading it is no copy.
+std::string ModelSourceIsADevice(Scene& s) {
+  const fs::path source = s.game.designs() / "TarvenZivil.mox";
+  fs::remove(source);
+  fs::create_symlink("/dev/null", source);
   return {};
 }
 
-std::string TexturesFolderMissing(Scene& s) {
-  fs::remove_all(s.game.vehicle() / "textures");
-  return {};
+std::string OnlyUnderWine(Scene&) {
+  return UnderWine() ? "" : "POSIX has no share modes: a file held open by "
+                            "the game is a case of the Windows program";
 }
 
 // An add-on folder whose full path is 216 characters long, through folder
-// names the command interpreter would have stumbled over.
+// names the command interpreter would have stumbled over. Where the
+// temporary folder alone is longer, the path is longer still.
 std::string LongAddon() {
   const std::string root =
       (fs::temp_directory_path() / "switcher-XXXXXX").string();
   std::string addon = "game/Mods 100% ^&! (R76)/Design Switcher ";
-  addon.append(216 - root.size() - 1 - addon.size(), 'x');
+  const std::size_t used = root.size() + 1 + addon.size();
+  addon.append(used < 216 ? 216 - used : 1, 'x');
   return addon;
 }
 
 std::vector<Case> Cases() {
-  const std::string zivil_model = ModelOf(Variant::kZivil);
+  const std::string zivil_source = "game/addon/files/ZT9/QVL_Tarven/TarvenZivil.mox";
   return {
       // A mod manager's stored file stays as it was.
-      {"HardLinkedModel", Variant::kZivil, HardLinkedModel, Copy::kBoth,
-       Holds::kZivil, Holds::kZivil,
-       {{"store/Tarven_R76_Zivil_ZT9.mox", kOriginalModel}}, "", ""},
+      Row("HardLinkedModel")
+          .Prepare(HardLinkedModel)
+          .Keeps("store/Tarven_R76_Zivil_ZT9.mox", kOriginalModel),
       // The other design's model stays in the add-on.
-      {"ModelLinkedToTheOtherDesignsSource", Variant::kTaskUnit,
-       ModelLinkedToZivilSource, Copy::kBoth, Holds::kTaskUnit,
-       Holds::kTaskUnit,
-       {{"game/addon/files/ZT9/QVL_Tarven/TarvenZivil.mox", zivil_model}}, "",
-       ""},
+      Row("ModelLinkedToTheOtherDesignsSource")
+          .Installs(Variant::kTaskUnit)
+          .Prepare(ModelLinkedToZivilSource)
+          .Keeps(zivil_source, ModelOf(Variant::kZivil)),
       // Source and destination are one file: nothing may be cut short.
-      {"ModelLinkedToItsOwnSource", Variant::kZivil, ModelLinkedToZivilSource,
-       Copy::kBoth, Holds::kZivil, Holds::kZivil,
-       {{"game/addon/files/ZT9/QVL_Tarven/TarvenZivil.mox", zivil_model}}, "",
-       ""},
-      {"SymbolicLinkLicence", Variant::kZivil, SymlinkedLicence, Copy::kBoth,
-       Holds::kZivil, Holds::kZivil, {{"store/License.ptx", kOriginalLicence}},
-       "", ""},
-      {"FolderInTheModelsPlace", Variant::kZivil, FolderForModel,
-       Copy::kFailed, Holds::kFolder, Holds::kZivil, {},
-       "Access is denied.\n", "Access denied.\r\n"},
-      {"DiskFillsDuringModelCopy", Variant::kZivil, DiskFillsDuringModelCopy,
-       Copy::kFailed, Holds::kOriginal, Holds::kZivil, {},
-       "There is not enough space on the disk.\n", "Disk full.\r\n"},
-      {"ReadOnlyModel", Variant::kZivil, ReadOnlyModel, Copy::kFailed,
-       Holds::kOriginal, Holds::kZivil, {}, "Access is denied.\n",
-       "Access denied.\r\n"},
-      {"LongAddonFolderPath", Variant::kTaskUnit, nullptr, Copy::kBoth,
-       Holds::kTaskUnit, Holds::kTaskUnit, {}, "", "", LongAddon()},
-      // The system's words for what is missing.
-      {"SourceMissing", Variant::kZivil, ZivilModelMissing, Copy::kFailed,
-       Holds::kOriginal, Holds::kZivil, {},
-       "The system cannot find the file specified.\n", "File not found.\r\n"},
-      {"DestinationFolderMissing", Variant::kZivil, TexturesFolderMissing,
-       Copy::kFailed, Holds::kZivil, Holds::kMissing, {},
-       "The system cannot find the path specified.\n", "Path not found.\r\n"},
+      Row("ModelLinkedToItsOwnSource")
+          .Prepare(ModelLinkedToZivilSource)
+          .Keeps(zivil_source, ModelOf(Variant::kZivil)),
+      Row("SymbolicLinkLicence")
+          .Prepare(SymlinkedLicence)
+          .Keeps("store/License.ptx", kOriginalLicence),
+      Row("LongAddonFolderPath").Installs(Variant::kTaskUnit).Addon(LongAddon()),
+
+      // The model copy fails: the licence copy still runs, then is undone.
+      Row("FolderInTheModelsPlace")
+          .Prepare(FolderForModel)
+          .Fails(File::kModel, "Access is denied.", "Access denied.")
+          .Before(Holds::kFolder, Holds::kOriginal),
+      Row("DiskFillsDuringModelCopy")
+          .Prepare(DiskFillsDuringModelCopy)
+          .Fails(File::kModel, "There is not enough space on the disk.",
+                 "Disk full."),
+      Row("ReadOnlyModel")
+          .Prepare([](Scene& s) {
+            MakeReadOnly(s.game.model());
+            return std::string();
+          })
+          .Fails(File::kModel, "Access is denied.", "Access denied."),
+      Row("ModelSourceMissing")
+          .Prepare([](Scene& s) {
+            fs::remove(s.game.designs() / "TarvenZivil.mox");
+            return std::string();
+          })
+          .Fails(File::kModel, "The system cannot find the file specified.",
+                 "File not found."),
+      Row("ModelSourceIsADevice")
+          .Prepare(ModelSourceIsADevice)
+          .Fails(File::kModel, "Access is denied.", "Access denied."),
+      // The game runs and keeps its model open: it cannot be replaced.
+      Row("ModelHeldByTheRunningGame")
+          .Prepare(OnlyUnderWine)
+          .WhileTheGame(GameHolds::kModelThroughout)
+          .Fails(File::kModel, "", "Sharing violation."),
+
+      // The licence copy fails after the model has been replaced: the model
+      // goes back to what it was.
+      Row("ReadOnlyLicence")
+          .Prepare([](Scene& s) {
+            MakeReadOnly(s.game.licence());
+            return std::string();
+          })
+          .Fails(File::kLicence, "Access is denied.", "Access denied."),
+      Row("TexturesFolderMissing")
+          .Prepare([](Scene& s) {
+            fs::remove_all(s.game.vehicle() / "textures");
+            return std::string();
+          })
+          .Fails(File::kLicence, "The system cannot find the path specified.",
+                 "Path not found.")
+          .Before(Holds::kOriginal, Holds::kMissing),
+
+      // A virus scanner or the indexer holds the model for a moment: the
+      // program waits it out.
+      Row("ModelHeldForAMoment")
+          .Prepare(OnlyUnderWine)
+          .WhileTheGame(GameHolds::kModelForAMoment),
   };
+}
+
+// ---- the game holding its model ----------------------------------------------
+
+// A small Windows program of the tests, run under Wine beside the program:
+// it opens the model sharing it for reading only, as a game that reads it
+// does, until it is ended or, given a release file, until that file exists.
+class Holder {
+ public:
+  Holder(const fs::path& file, const fs::path& release) {
+    const Target& target = TestTarget();
+    const std::string holder =
+        (fs::path(target.program).parent_path() / "holder.exe").string();
+    std::vector<std::string> args = {target.wine, holder, "Z:" + file.string()};
+    if (!release.empty()) args.push_back("Z:" + release.string());
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    // It says so once it holds the file.
+    std::string said;
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    while (said.find("holding") == std::string::npos && Clock::now() < limit) {
+      pollfd ready = {out[0], POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[64];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    holding_ = said.find("holding") != std::string::npos;
+  }
+  ~Holder() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holding_ = false;
+};
+
+// Whether the model's copy waits beside it, ready to take its place.
+bool ModelCopyWaiting(const GameFolder& game) {
+  for (const auto& entry : fs::directory_iterator(game.vehicle())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(std::string(kModelName) + ".~", 0) == 0 &&
+        name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void PrintTo(const Case& tc, std::ostream* os) { *os << tc.name; }
 
 class Safety : public testing::TestWithParam<Case> {};
 
-TEST_P(Safety, TellsTheTruthAndKeepsWhatLinksLeadTo) {
+TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   const Case& tc = GetParam();
   Scene scene(tc.addon);
   const GameFolder& game = scene.game;
@@ -232,14 +405,42 @@ TEST_P(Safety, TellsTheTruthAndKeepsWhatLinksLeadTo) {
   }
   ASSERT_FALSE(testing::Test::HasFailure());
 
-  const ChildResult result = RunSwitcher(game, EnglishRoadInput(tc.install));
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = EnglishRoadInput(tc.install);
+  const fs::path release = game.root() / "release";
+  std::unique_ptr<Holder> holder;
+  if (tc.game_holds != GameHolds::kNothing) {
+    const bool brief = tc.game_holds == GameHolds::kModelForAMoment;
+    holder = std::make_unique<Holder>(game.model(), brief ? release : fs::path());
+    ASSERT_TRUE(holder->holding());
+  }
+  // A moment's hold ends 0.3 s after the copy is ready to take its place.
+  Clock::time_point copy_seen{};
+  if (tc.game_holds == GameHolds::kModelForAMoment) {
+    launch.while_running = [&](int) {
+      if (fs::exists(release)) return;
+      if (copy_seen == Clock::time_point{} && ModelCopyWaiting(game)) {
+        copy_seen = Clock::now();
+      }
+      if (copy_seen != Clock::time_point{} &&
+          Clock::now() - copy_seen >= std::chrono::milliseconds(300)) {
+        WriteFile(release, "");
+      }
+    };
+  }
+
+  const ChildResult result = RunChild(launch);
+  holder.reset();
 
   ASSERT_FALSE(result.timed_out) << result.out;
-  EXPECT_EQ(result.out, EnglishRoad(tc.install, tc.copy));
-  EXPECT_EQ(result.exit_status, tc.copy == Copy::kBoth ? 0 : 1);
-  EXPECT_EQ(result.err, UnderWine() ? tc.wine_error : tc.native_error);
-  ExpectInstalled(game.model(), tc.model, true);
-  ExpectInstalled(game.licence(), tc.licence, false);
+  const Copy copy = tc.fails ? Copy::kFailed : Copy::kBoth;
+  EXPECT_EQ(result.out, EnglishRoad(tc.install, copy));
+  EXPECT_EQ(result.exit_status, tc.fails ? 1 : 0);
+  EXPECT_EQ(result.err, tc.Err());
+  ExpectHolds(game.model(), tc.fails ? tc.model_before : Holds::kInstalled,
+              File::kModel, tc.install);
+  ExpectHolds(game.licence(), tc.fails ? tc.licence_before : Holds::kInstalled,
+              File::kLicence, tc.install);
   for (const auto& [file, bytes] : tc.kept) {
     EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
   }
@@ -250,56 +451,5 @@ INSTANTIATE_TEST_SUITE_P(Faults, Safety, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& param) {
                            return param.param.name;
                          });
-
-// Ctrl+C while a long model copy runs. Wine hands the program SIGINT as
-// Ctrl+C; the signal goes as soon as the copy's temporary file is there.
-TEST(Interruption, CtrlCDuringTheModelCopyKeepsTheModelAndLeavesNothing) {
-  if (!UnderWine()) {
-    GTEST_SKIP() << "the native build's signals during a copy are the "
-                    "interruptions test's table";
-  }
-  GameFolder game;
-  // 1 GiB of holes: quick to read, a while to write.
-  fs::resize_file(game.designs() / "TarvenZivil.mox", std::uintmax_t{1} << 30);
-  const fs::path input = game.root() / "input.txt";
-  WriteFile(input, EnglishRoadInput(Variant::kZivil));
-
-  const Target& target = TestTarget();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in = open(input.c_str(), O_RDONLY);
-    const int null = open("/dev/null", O_WRONLY);
-    if (in < 0 || null < 0 || chdir(game.addon().c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execl(target.wine.c_str(), target.wine.c_str(), target.program.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  bool ended = false;
-  bool interrupted = false;
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!ended && std::chrono::steady_clock::now() < give_up) {
-    ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended && !interrupted && !Strangers(game).empty()) {
-      interrupted = kill(child, SIGINT) == 0;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-
-  EXPECT_TRUE(interrupted) << "the copy ended before its temporary showed";
-  EXPECT_TRUE(ended) << "Ctrl+C did not end the program";
-  EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
-  EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
-  EXPECT_EQ(Strangers(game), std::vector<std::string>{});
-}
 
 }  // namespace
