@@ -155,6 +155,7 @@ std::vector<Refusal> Refusals() {
          fs::remove(source);
          ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
        },
+       "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: "
        "Access is denied.\n"},
       // A write past the limit fails as on a full disk, and the program is
       // not killed for it.
@@ -164,13 +165,14 @@ std::vector<Refusal> Refusals() {
                    std::string(3 << 20, 'z'));
          launch.file_size_limit = 1 << 20;
        },
+       "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: "
        "There is not enough space on the disk.\n"},
   };
 }
 
 class Refused : public testing::TestWithParam<Refusal> {};
 
-TEST_P(Refused, TheModelStaysAndTheLicenceIsCopied) {
+TEST_P(Refused, BothFilesStayAsTheyWere) {
   GameFolder game;
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = EnglishRoadInput(Variant::kZivil);
@@ -184,7 +186,7 @@ TEST_P(Refused, TheModelStaysAndTheLicenceIsCopied) {
   EXPECT_EQ(result.err, GetParam().error);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
-  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
+  EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
   EXPECT_EQ(game.VehicleListing(), kVehicleFiles);
 }
 

@@ -23,22 +23,27 @@ std::vector<std::string> PicturesOf(Variant v) {
           folder + FileStem(v) + "_rear.jpg"};
 }
 
-// Why a copy failed, and what the program says of it: natively in the
-// Windows command interpreter's words, under Wine in the words Wine's system
-// messages have for the error.
+// Why a copy failed, and what the program says of it: the vehicle's file as
+// the command line names it, then natively the Windows command interpreter's
+// words, under Wine the words Wine's system messages have for the error.
 enum class Missing { kNothing, kFile, kPath };
 
-std::string CopySaid(Missing missing) {
+const char kModelShown[] =
+    "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: ";
+const char kLicenceShown[] =
+    "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx: ";
+
+std::string CopySaid(Missing missing, const std::string& file) {
   const bool wine = UnderWine();
   switch (missing) {
     case Missing::kNothing:
       break;
     case Missing::kFile:
-      return wine ? "File not found.\r\n"
-                  : "The system cannot find the file specified.\n";
+      return file + (wine ? "File not found.\r\n"
+                          : "The system cannot find the file specified.\n");
     case Missing::kPath:
-      return wine ? "Path not found.\r\n"
-                  : "The system cannot find the path specified.\n";
+      return file + (wine ? "Path not found.\r\n"
+                          : "The system cannot find the path specified.\n");
   }
   return "";
 }
@@ -92,7 +97,8 @@ struct Case {
     return *this;
   }
   // The copies fail for these reasons; the installation's screens are in
-  // `s` and `v`. Ends with status 1.
+  // `s` and `v`. Both of the vehicle's files stay as they were; ends with
+  // status 1.
   Case& Fails(const Screens& s, Variant v, Missing model_copy,
               Missing licence_copy) {
     failed_screens = &s;
@@ -103,7 +109,8 @@ struct Case {
   }
 
   Said SaidOnError() const {
-    return {CopySaid(model_missing), CopySaid(licence_missing),
+    return {CopySaid(model_missing, kModelShown),
+            CopySaid(licence_missing, kLicenceShown),
             PictureComplaints(pictures)};
   }
   std::string Err() const {
@@ -251,7 +258,6 @@ std::vector<Case> Cases() {
       Row("LicenceSourceMissing", "1\n4\n2\ny\n",
           en_road + en_end(zivil, Copy::kFailed))
           .Prepare(RemoveZivilLicence)
-          .Model(ModelOf(zivil))
           .Shows(zivil)
           .Fails(en, zivil, Missing::kNothing, Missing::kFile),
       Row("VehicleFolderMissing", "1\n4\n1\nn\n",
@@ -263,7 +269,6 @@ std::vector<Case> Cases() {
       Row("GermanTexturesFolderMissing", "2\n4\n1\n",
           de_road + de_end(task_unit, Copy::kFailed))
           .Prepare(RemoveTextures)
-          .Model(ModelOf(task_unit))
           .Licence(kMissingFile)
           .Fails(de, task_unit, Missing::kNothing, Missing::kPath),
 
