@@ -4,13 +4,16 @@
 # install leaves files that differ from the design's.
 #  1. the install road of DesignSwitcherNoPause (English, Tarven R76, Task
 #     Unit, no pictures) with a 256 MiB model and a 64 MiB licence texture,
-#     against cp of the same two files to the same two places: medians, ratio
+#     against cp of the same two files to the same two places followed by
+#     sync of the two (the same durability): medians, ratio; and beside it
+#     the same road with the flushes taken away (tests/support/no_flush.cpp)
+#     against cp alone
 #  2. the program's peak memory (max RSS) on that road, and with tiny files
 #  3. the time from start to the first prompt with the pauses compiled out,
 #     natively and for the .exe under Wine with a warm Wine server
 #  4. the size of the Windows program
-#  5. the install road of the .exe under Wine against cp, Wine's start-up
-#     included: medians, ratio
+#  5. the install road of the .exe under Wine against cp and sync, Wine's
+#     start-up included: medians, ratio; and again without the flushes
 # The game folders lie in build/ (the build's file system) and are removed at
 # the end; the Wine prefix stays in build/bench-wineprefix for the next run.
 set -euo pipefail
@@ -35,12 +38,14 @@ finish() {
 trap finish EXIT
 fail() { echo "BENCHMARK FAILED: $*" >&2; exit 1; }
 
-if ! { cmake --preset native && cmake --build --preset native --target DesignSwitcherNoPause &&
+if ! { cmake --preset native &&
+       cmake --build --preset native --target DesignSwitcherNoPause no_flush &&
        cmake --preset windows && cmake --build --preset windows; } >"$place/build.log" 2>&1; then
   cat "$place/build.log" >&2
   fail "the build failed"
 fi
 program=$root/build/native/DesignSwitcherNoPause
+no_flush=$root/build/native/tests/libno_flush.so
 exe_dir=$root/build/windows
 printf '1\n4\n1\nn\n' >"$place/road.txt"  # English, vehicle 4, design 1, no pictures
 
@@ -81,7 +86,10 @@ met() { awk "BEGIN { print ($1) ? \"met\" : \"NOT met\" }"; }  # a comparison of
 
 install_native() { "$program" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"; }
 install_wine() { wine "$exe_dir/DesignSwitcherNoPause.exe" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"; }
+install_native_unflushed() { LD_PRELOAD=$no_flush install_native; }
+install_wine_unflushed() { LD_PRELOAD=$no_flush install_wine; }
 copy_with_cp() { cp "$model_from" "$model_to" && cp "$licence_from" "$licence_to"; }
+copy_with_cp_and_sync() { copy_with_cp && sync "$model_to" "$licence_to"; }
 check_installed() {
   if ! cmp -s "$model_from" "$model_to" || ! cmp -s "$licence_from" "$licence_to"; then
     fail "after $1 the vehicle's files differ from the design's ($(cat "$place/errors.log"))"
@@ -104,31 +112,36 @@ peak_rss() {
   cat "$place/rss"
 }
 
-# Alternates the install road of one build with cp, after one untimed round
-# of each.
-compare_with_cp() {  # rounds install-function label
+# Alternates the install road of one build with a copy by cp, after one
+# untimed round of each.
+compare_with_cp() {  # rounds install-function label cp-function cp-label
   program_times=() cp_times=()
   "$2" || fail "$3 failed"
-  copy_with_cp
+  "$4"
   for ((i = 0; i < $1; i++)); do
     fresh_destinations
     timed program_times "$2" || fail "$3 failed"
     check_installed "$3"
     fresh_destinations
-    timed cp_times copy_with_cp
+    timed cp_times "$4"
   done
   local p c
   p=$(median_ms "${program_times[@]}") c=$(median_ms "${cp_times[@]}")
-  printf '  %-28s median %8s ms   (runs: %s)\n' "$3" "$p" "$(ms_list "${program_times[@]}")"
-  printf '  %-28s median %8s ms   (runs: %s)\n' "cp of the two files" "$c" "$(ms_list "${cp_times[@]}")"
+  printf '  %-38s median %8s ms   (runs: %s)\n' "$3" "$p" "$(ms_list "${program_times[@]}")"
+  printf '  %-38s median %8s ms   (runs: %s)\n' "$5" "$c" "$(ms_list "${cp_times[@]}")"
   ratio=$(awk -v p="$p" -v c="$c" 'BEGIN { printf "%.2f", p / c }')
 }
 
 enter_game "$place/big" 256M 64M
 echo "Install road, 256 MiB model + 64 MiB licence texture, warm page cache,"
 echo "in $place ($(findmnt -no FSTYPE -T "$place" 2>/dev/null || echo '?')), $runs runs each:"
-compare_with_cp "$runs" install_native DesignSwitcherNoPause
-echo "  ratio program/cp             $ratio   (target within 1.2x: $(met "$ratio <= 1.2"))"
+compare_with_cp "$runs" install_native DesignSwitcherNoPause \
+  copy_with_cp_and_sync "cp of the two files, then sync"
+echo "  ratio program/(cp and sync)            $ratio   (target within 1.1x: $(met "$ratio <= 1.1"))"
+echo " Without the flushes, against cp alone:"
+compare_with_cp "$runs" install_native_unflushed "DesignSwitcherNoPause, no flushes" \
+  copy_with_cp "cp of the two files"
+echo "  ratio program/cp                       $ratio"
 
 echo "Peak memory (max RSS) of DesignSwitcherNoPause on the install road:"
 big_rss=$(peak_rss)
@@ -159,5 +172,10 @@ printf '  %s bytes = %s KiB\n' "$size" "$(awk -v s="$size" 'BEGIN { printf "%.1f
 
 cd "$place/big/addon"
 echo "The .exe's install road under Wine, start-up included, $wine_runs runs each:"
-compare_with_cp "$wine_runs" install_wine DesignSwitcherNoPause.exe
-echo "  ratio program/cp             $ratio   (target within 1.6x: $(met "$ratio <= 1.6"))"
+compare_with_cp "$wine_runs" install_wine DesignSwitcherNoPause.exe \
+  copy_with_cp_and_sync "cp of the two files, then sync"
+echo "  ratio program/(cp and sync)            $ratio   (target within 1.3x: $(met "$ratio <= 1.3"))"
+echo " Without the flushes, against cp alone:"
+compare_with_cp "$wine_runs" install_wine_unflushed "DesignSwitcherNoPause.exe, no flushes" \
+  copy_with_cp "cp of the two files"
+echo "  ratio program/cp                       $ratio"
