@@ -1,0 +1,62 @@
+// Only the dialogue's exact command lines are carried out. A line that is
+// almost one of them, which the Windows command interpreter would still have
+// run, is refused with the interpreter's own complaint and nothing happens.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NearMiss {
+  const char* name;
+  const char* line;
+};
+
+void PrintTo(const NearMiss& tc, std::ostream* os) { *os << tc.name; }
+
+const NearMiss kNearMisses[] = {
+    {"CopyWithoutNul", "COPY \"source.mox\" \"copied.mox\""},
+    {"CopyUnquoted", "COPY source.mox copied.mox > NUL"},
+    {"CopyLowerCase", "copy \"source.mox\" \"copied.mox\" > NUL"},
+    {"CopyThenAnother", "COPY \"source.mox\" \"copied.mox\" > NUL & COPY \"source.mox\" \"copied.mox\""},
+    {"CopyToThree", "COPY \"source.mox\" \"copied.mox\" \"more.mox\" > NUL"},
+    {"CallWithMore", "CALL \"source.mox\" & COPY \"source.mox\" \"copied.mox\""},
+};
+
+class NearMissLine : public testing::TestWithParam<NearMiss> {};
+
+TEST_P(NearMissLine, IsRefusedAndDoesNothing) {
+  const fs::path before = fs::current_path();
+  const fs::path folder =
+      fs::temp_directory_path() / ("switcher-run-" + std::string(GetParam().name));
+  fs::create_directories(folder);
+  fs::current_path(folder);
+  std::ofstream("source.mox") << "design";
+
+  testing::internal::CaptureStderr();
+  const bool ran = platform::RunCommand(GetParam().line);
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  const bool copied = fs::exists("copied.mox");
+  fs::current_path(before);
+  fs::remove_all(folder);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(copied);
+  EXPECT_NE(said.find("The syntax of the command is incorrect."), std::string::npos)
+      << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, NearMissLine, testing::ValuesIn(kNearMisses),
+                         [](const testing::TestParamInfo<NearMiss>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
