@@ -2,6 +2,10 @@
 // process-wide variables they work on, and the farewell that ends the process.
 #pragma once
 
+// The dialogue's whole state, kept in two process-wide variables rather
+// than handed from screen to screen: every menu asks, then tests what was
+// read, and every screen speaks the one language chosen at start-up, which
+// holds for the life of the process.
 // The last character read at any prompt; every decision tests it.
 extern signed char c;
 // The dialogue language chosen at start-up: 1 English, 2 German.
@@ -37,8 +41,12 @@ void Read(const char* prompt);
 // Suspends the process; the test build of the program skips the wait.
 void Pause(unsigned milliseconds);
 
-// Hands a command line to the command interpreter and waits for it.
-// Returns true when the command reports success.
+// Carries out one of the dialogue's command lines (COPY, CALL, PAUSE) and
+// returns true when it succeeded; the reason for a failure goes to standard
+// error. COPY is the program's own work on both systems. On Windows PAUSE
+// and CALL go to the command interpreter, which waits for a key or starts
+// the picture's program; natively the program waits for the key itself
+// (only at a terminal) and starts the viewer without waiting for it.
 bool Run(const char* command_line);
 
 // Thanks the user, waits a second and ends the process with `status`.

@@ -121,6 +121,54 @@ std::string FindOnPath(const char* program) {
   }
 }
 
+// How the viewer is started: with /dev/null as its input and output, and
+// with the signals the dialogue ignores set back to their defaults.
+class ViewerStart {
+ public:
+  ViewerStart() {
+    error_ = posix_spawn_file_actions_init(&actions_);
+    if (error_ != 0) return;
+    has_actions_ = true;
+    error_ = posix_spawnattr_init(&attributes_);
+    if (error_ != 0) return;
+    has_attributes_ = true;
+    error_ = posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO,
+                                              "/dev/null", O_RDONLY, 0);
+    if (error_ != 0) return;
+    error_ = posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO,
+                                              "/dev/null", O_WRONLY, 0);
+    if (error_ != 0) return;
+    error_ = posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+    if (error_ != 0) return;
+    error_ = posix_spawnattr_setsigdefault(&attributes_, &changed_signals);
+  }
+  ~ViewerStart() {
+    if (has_actions_) posix_spawn_file_actions_destroy(&actions_);
+    if (has_attributes_) posix_spawnattr_destroy(&attributes_);
+  }
+  ViewerStart(const ViewerStart&) = delete;
+  ViewerStart& operator=(const ViewerStart&) = delete;
+
+  // 0, or the error of the step that failed: then no viewer may be
+  // started, as it would take the player's answers from the dialogue's
+  // input.
+  int error() const { return error_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  bool has_actions_ = false;
+  bool has_attributes_ = false;
+  int error_ = 0;
+};
+
+bool CannotOpen(const std::string& picture, const char* why) {
+  std::fprintf(stderr, "Cannot open \"%s\": %s\n", picture.c_str(), why);
+  return false;
+}
+
 // Opens the picture in the desktop's program for it and returns once that
 // program has started, as a picture opened from the console does: the
 // viewer may stay open as long as the player likes. A short-lived helper
@@ -129,20 +177,11 @@ std::string FindOnPath(const char* program) {
 bool OpenPicture(const std::string& picture) {
   const std::string viewer = FindOnPath(kViewer);
   if (viewer.empty()) {
-    std::fprintf(stderr, "Cannot open \"%s\": %s was not found.\n",
-                 picture.c_str(), kViewer);
-    return false;
+    const std::string why = std::string(kViewer) + " was not found.";
+    return CannotOpen(picture, why.c_str());
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
-                                   O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                   O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setsigdefault(&attributes, &changed_signals);
+  const ViewerStart start;
+  if (start.error() != 0) return CannotOpen(picture, std::strerror(start.error()));
   std::string arg0 = kViewer;
   std::string arg1 = picture;
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
@@ -150,24 +189,24 @@ bool OpenPicture(const std::string& picture) {
   const pid_t helper = fork();
   if (helper == 0) {
     pid_t started = 0;
-    _exit(posix_spawn(&started, viewer.c_str(), &actions, &attributes, argv,
-                      environ));
+    _exit(posix_spawn(&started, viewer.c_str(), start.actions(),
+                      start.attributes(), argv, environ));
   }
-  const int fork_error = errno;
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  int error = fork_error;
-  if (helper > 0) {
-    int status = 0;
-    while (waitpid(helper, &status, 0) < 0 && errno == EINTR) {
-    }
-    error = WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+  if (helper < 0) return CannotOpen(picture, std::strerror(errno));
+  int status = 0;
+  pid_t waited = 0;
+  while ((waited = waitpid(helper, &status, 0)) < 0 && errno == EINTR) {
   }
-  if (error != 0) {
-    std::fprintf(stderr, "Cannot open \"%s\": %s\n", picture.c_str(),
-                 std::strerror(error));
-    return false;
+  if (waited < 0) return CannotOpen(picture, std::strerror(errno));
+  if (WIFSIGNALED(status)) {
+    const std::string why = "the start of " + std::string(kViewer) +
+                            " was ended by signal " +
+                            std::to_string(WTERMSIG(status)) + " (" +
+                            strsignal(WTERMSIG(status)) + ").";
+    return CannotOpen(picture, why.c_str());
   }
+  const int error = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  if (error != 0) return CannotOpen(picture, std::strerror(error));
   return true;
 }
 

@@ -1,11 +1,30 @@
 #!/bin/sh
+# Usage: demo.sh [windows]
 # Builds the program and runs it, for real, in a copy of the demo game folder
 # laid out afresh in a temporary folder; afterwards tells what it changed.
+# With "windows", the player's DesignSwitcher.exe is built and run under
+# Wine instead, in a Wine prefix of its own (build/demo-wineprefix).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" native
+usage() {
+  echo "usage: $0 [windows]" >&2
+  exit 2
+}
+[ $# -le 1 ] || usage
+case ${1:-native} in
+  native)
+    "$root/scripts/install-deps.sh" native
+    preset=native
+    ;;
+  windows)
+    "$root/scripts/install-deps.sh" all
+    preset=windows
+    ;;
+  *) usage ;;
+esac
 place=$(mktemp -d)
-if ! { cmake --preset native && cmake --build --preset native -j "$(nproc)" --target DesignSwitcher; } \
+if ! (cd "$root" && cmake --preset $preset &&
+      cmake --build --preset $preset -j "$(nproc)" --target DesignSwitcher) \
     >"$place/build.log" 2>&1; then
   cat "$place/build.log" >&2
   echo "The build failed (above); the demo cannot start." >&2
@@ -18,6 +37,18 @@ addon="$place/game/Design Switcher"
 vehicle="$place/game/Autos/Tarven_R76_Zivil_ZT9"
 designs="$addon/files/ZT9/QVL_Tarven"
 
+if [ $preset = windows ]; then
+  WINEPREFIX="$root/build/demo-wineprefix"
+  WINEDEBUG=-all
+  export WINEPREFIX WINEDEBUG
+  echo "Starting Wine (the first time it sets up $WINEPREFIX, which takes a while)..."
+  "$root/scripts/wine-server.sh" start "$WINEPREFIX" >/dev/null
+  trap '"$root/scripts/wine-server.sh" stop "$WINEPREFIX"' EXIT
+  set -- wine "$root/build/windows/DesignSwitcher.exe"
+else
+  set -- "$root/build/native/DesignSwitcher"
+fi
+
 echo "Demo game folder: $place/game"
 echo "The program runs in: $addon"
 cat <<'TEXT'
@@ -25,9 +56,15 @@ One road through it: type 1 and Enter (English), wait 15 seconds for the car
 menu, then 4 (Tarven R76), 1 (Task Unit Version), and y to see the pictures
 or n not to. Each answer is one key and Enter.
 TEXT
+if [ $preset = windows ]; then
+  cat <<'TEXT'
+Under Wine the pictures do not open (Wine's command interpreter opens no
+documents and says so); they are in files/ZT9/QVL_Tarven.
+TEXT
+fi
 echo "----------------------------------------------------------------------"
 status=0
-(cd "$addon" && "$root/build/native/DesignSwitcher") || status=$?
+(cd "$addon" && "$@") || status=$?
 echo "----------------------------------------------------------------------"
 echo "The program ended with exit status $status."
 

@@ -13,8 +13,8 @@ if [ "$imports" != "KERNEL32.dll msvcrt.dll " ]; then
   echo "FAIL: the program must import KERNEL32.dll and msvcrt.dll only" >&2
   status=1
 fi
-if [ "$size" -gt $((100 * 1024)) ]; then
-  echo "FAIL: the program is larger than 100 KiB" >&2
+if [ "$size" -ge $((48 * 1024)) ]; then
+  echo "FAIL: the program is not under 48 KiB" >&2
   status=1
 fi
 exit $status

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Check the icon and version resources linked into the Windows build.
+"""Check the icon, version and manifest resources linked into the Windows build.
 
 Usage: check_resources.py PATH/TO/DesignSwitcher.exe   (needs wrestool, icoutils)
 """
@@ -7,8 +7,19 @@ import re
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 VERSION = (1, 0, 0, 14)
+# Windows Vista, 7, 8, 8.1, and 10 with 11, as their supportedOS ids.
+SUPPORTED_OS = {
+    '{e2011457-1546-43c5-a5fe-008deee3d3f0}',
+    '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}',
+    '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}',
+    '{1f676c76-80e1-4239-95bb-83d0f6d0da78}',
+    '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}',
+}
+ASM_V3 = '{urn:schemas-microsoft-com:asm.v3}'
+COMPATIBILITY = '{urn:schemas-microsoft-com:compatibility.v1}'
 STRING_NAMES = ['CompanyName', 'FileDescription', 'FileVersion', 'InternalName',
                 'LegalCopyright', 'OriginalFilename', 'ProductName', 'ProductVersion']
 
@@ -73,6 +84,28 @@ def check_listing(exe):
     need(re.search(r"^--type=14 --name='?A'? ", listing, re.M),
          f'no icon group named A in listing:\n{listing}')
     need(re.search(r'^--type=16 ', listing, re.M), f'no version resource in listing:\n{listing}')
+    need(re.search(r"^--type=24 --name=1 ", listing, re.M),
+         f'no manifest with id 1 in listing:\n{listing}')
+
+
+def manifest(exe):
+    return ET.fromstring(wrestool(exe, '-x', '--raw', '--type=24', '--name=1'))
+
+
+def check_execution_level(exe):
+    levels = manifest(exe).findall(
+        f'{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/'
+        f'{ASM_V3}requestedExecutionLevel')
+    need(len(levels) == 1, f'the manifest holds {len(levels)} requestedExecutionLevel, expected 1')
+    got = (levels[0].get('level'), levels[0].get('uiAccess'))
+    need(got == ('asInvoker', 'false'), f'requestedExecutionLevel is {got}')
+
+
+def check_supported_os(exe):
+    ids = [os.get('Id') for os in manifest(exe).findall(
+        f'{COMPATIBILITY}compatibility/{COMPATIBILITY}application/{COMPATIBILITY}supportedOS')]
+    need(len(ids) == len(set(ids)) and set(ids) == SUPPORTED_OS,
+         f'supportedOS ids are {ids}, expected those of Vista to Windows 10 and 11')
 
 
 def check_icon(exe):
@@ -117,11 +150,13 @@ def check_translation(exe):
 
 
 CHECKS = [
-    ('listing shows icon group A and a version resource', check_listing),
+    ('listing shows icon group A, a version resource and manifest 1', check_listing),
     ('icon group A holds one 48x48 32-bpp image', check_icon),
     ('file and product version are 1.0.0.14', check_fixed_info),
     ('string table 040904E4 has only empty strings', check_strings),
     ('translation is 0x0409, code page 1252', check_translation),
+    ('manifest runs it as the invoker, without UI access', check_execution_level),
+    ('manifest names every Windows from Vista to 10 and 11', check_supported_os),
 ]
 
 
@@ -134,7 +169,7 @@ def main():
             check(sys.argv[1])
             passed += 1
             print(f'ok   {name}')
-        except (AssertionError, struct.error, UnicodeDecodeError) as err:
+        except (AssertionError, struct.error, UnicodeDecodeError, ET.ParseError) as err:
             failed += 1
             print(f'FAIL {name}: {err}')
     print(f'resources: {passed} passed, {failed} failed')

@@ -17,7 +17,15 @@ struct Case {
   std::string name;
   std::vector<Answer> answers;
   std::string out;
+  // The Windows command interpreter's PAUSE reads its key from a pipe
+  // itself, so piped answers typed after their prompts reach it there.
+  bool native_only = false;
 };
+
+// A screen that asks, up to its prompt: the line end follows the answer.
+std::string WithoutLineEnd(const std::string& screen) {
+  return screen.substr(0, screen.size() - 1);
+}
 
 std::vector<Case> Cases() {
   const Screens& en = kEn;
@@ -38,6 +46,19 @@ std::vector<Case> Cases() {
         {"[J/N]? ", "j\n"}},
        kStart + de.loading + de.vehicles + de.quit + de.quit_declined +
            de.vehicles + de.quit + de.farewell},
+      // The fallback's key wait takes nothing from a pipe: the rest of the
+      // answered line is the vehicle menu's answer. A wait that read from
+      // the pipe would sit there until the next answer, which is only typed
+      // once the menu has said "Error!".
+      {"FallbackLeavesPipedAnswersToTheMenu",
+       {{"INPUT: ", "x5\n"},
+        {en.vehicle_error + WithoutLineEnd(en.vehicles), "4\n"},
+        {"Choice: ", "2\n"},
+        {"[Y\\N]? ", "n\n"}},
+       kStart + kFallback + en.loading + en.vehicles + en.vehicle_error +
+           en.vehicles + en.designs + Install(en, Variant::kZivil) +
+           en.farewell,
+       true},
   };
 }
 
@@ -47,6 +68,9 @@ class Conversation : public testing::TestWithParam<Case> {};
 
 TEST_P(Conversation, EachPromptIsShownBeforeTheAnswerIsAwaited) {
   const Case& tc = GetParam();
+  if (tc.native_only && UnderWine()) {
+    GTEST_SKIP() << "the command interpreter's PAUSE takes its key from the pipe";
+  }
   GameFolder game;
   ChildLaunch launch = SwitcherLaunch(game);
   launch.answers = tc.answers;

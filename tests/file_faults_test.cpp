@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,16 @@ TEST(FileFaults, TheLastInstalledDesignIsExactlyWhatIsThere) {
 struct CopyWay {
   const char* name;
   const char* unavailable_calls;
+  std::set<std::string> refused;  // what the preloaded library must refuse
 };
+
+// The names of the calls the preloaded library noted as refused.
+std::set<std::string> RefusedCalls(const fs::path& record) {
+  std::set<std::string> calls;
+  std::ifstream in(record);
+  for (std::string line; std::getline(in, line);) calls.insert(line);
+  return calls;
+}
 
 void PrintTo(const CopyWay& way, std::ostream* os) { *os << way.name; }
 
@@ -98,6 +108,7 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
   GameFolder game;
   const fs::path source = game.design(Variant::kZivil, ".mox");
   WritePattern(source, (std::uint64_t{300} << 20) + 4321);
+  const fs::path refused = game.root() / "refused-calls";
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = EnglishRoadInput(Variant::kZivil);
   launch.timeout_seconds = 300;
@@ -107,6 +118,7 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
                              NO_KERNEL_COPY_LIBRARY);
     launch.env_set.push_back(std::string("SWITCHER_UNAVAILABLE_CALLS=") +
                              unavailable);
+    launch.env_set.push_back("SWITCHER_REFUSED_CALLS=" + refused.string());
     // The sanitizers' run-time wants to be loaded first; this one is not
     // instrumented and only stands in front of two calls.
     launch.env_set.push_back(std::string("ASAN_OPTIONS=") +
@@ -120,13 +132,17 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(SameBytes(source, game.model()));
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
+  // The fallback ran only if the program asked for the calls taken away.
+  EXPECT_EQ(RefusedCalls(refused), GetParam().refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FileFaults, HugeModel,
-    testing::Values(CopyWay{"WithEveryCall", ""},
-                    CopyWay{"SendfileFallback", "copy_file_range"},
-                    CopyWay{"ReadWriteFallback", "copy_file_range,sendfile"}),
+    testing::Values(CopyWay{"WithEveryCall", "", {}},
+                    CopyWay{"SendfileFallback", "copy_file_range",
+                            {"copy_file_range"}},
+                    CopyWay{"ReadWriteFallback", "copy_file_range,sendfile",
+                            {"copy_file_range", "sendfile"}}),
     [](const testing::TestParamInfo<CopyWay>& param) {
       return std::string(param.param.name);
     });

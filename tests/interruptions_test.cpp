@@ -1,5 +1,5 @@
 // The native program disturbed from outside while it works: viewers that
-// stay open, a source that is no file, signals and limits during a copy, a
+// stay open, a source that is no file, signals during a copy, a
 // screen that closes early, and a PATH that leads into the add-on folder.
 #include <gtest/gtest.h>
 
@@ -100,13 +100,37 @@ TEST(Viewers, StayOpenWhileThePictureRequestsReturn) {
     EXPECT_EQ(kill(viewer.pid, 0), 0) << line;
     EXPECT_NE(viewer.parent, result.pid) << line;
     EXPECT_EQ(viewer.input, "/dev/null") << line;
-    EXPECT_NE(viewer.output.substr(0, 5), "pipe:") << line;
+    EXPECT_EQ(viewer.output, "/dev/null") << line;
     EXPECT_EQ(viewer.ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
     EXPECT_EQ(viewer.ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
   }
   EXPECT_EQ(pictures,
             (std::vector<std::string>{"files/ZT9/QVL_Tarven/TarvenZivil_front.jpg",
                                       "files/ZT9/QVL_Tarven/TarvenZivil_rear.jpg"}));
+}
+
+// Without a viewer the program says so for each picture, in one line, and
+// ends as usual: the design is installed all the same.
+TEST(Viewers, AMissingViewerIsSaidAndTheFarewellFollows) {
+  GameFolder game;
+  const fs::path no_viewer = game.root() / "no-viewer-here";
+  fs::create_directories(no_viewer);
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = "1\n4\n2\ny\n";
+  launch.env_set = {"PATH=" + no_viewer.string()};
+
+  const ChildResult result = RunChild(launch);
+
+  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil));
+  EXPECT_EQ(result.err,
+            "Cannot open \"files/ZT9/QVL_Tarven/TarvenZivil_front.jpg\": "
+            "xdg-open was not found.\n"
+            "Cannot open \"files/ZT9/QVL_Tarven/TarvenZivil_rear.jpg\": "
+            "xdg-open was not found.\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(ReadFile(game.model()), ModelOf(Variant::kZivil));
+  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
+  EXPECT_TRUE(game.OpenedPictures().empty());
 }
 
 // An empty or relative PATH entry means the working folder: the add-on
@@ -157,16 +181,6 @@ std::vector<Refusal> Refusals() {
        },
        "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: "
        "Access is denied.\n"},
-      // A write past the limit fails as on a full disk, and the program is
-      // not killed for it.
-      {"FileSizeLimit",
-       [](GameFolder& game, ChildLaunch& launch) {
-         WriteFile(game.designs() / "TarvenZivil.mox",
-                   std::string(3 << 20, 'z'));
-         launch.file_size_limit = 1 << 20;
-       },
-       "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: "
-       "There is not enough space on the disk.\n"},
   };
 }
 

@@ -188,6 +188,12 @@ std::vector<Case> Cases() {
       Row("GermanYesKeyOfEnglishIsNo", "2\n4\n1\nY\n",
           de_road + de_end(task_unit))
           .Installs(task_unit),
+      Row("EnglishLowerYesKeyOfGermanIsNo", "1\n4\n2\nj\n",
+          en_road + en_end(zivil))
+          .Installs(zivil),
+      Row("GermanLowerYesKeyOfEnglishIsNo", "2\n4\n2\ny\n",
+          de_road + de_end(zivil))
+          .Installs(zivil),
 
       // Language fallback: the notice, a key press, then English.
       Row("FallbackToEnglish", "x\n \n4\n2\nn\n",
@@ -209,6 +215,12 @@ std::vector<Case> Cases() {
           de_menu + de.quit + de.quit_declined + de.vehicles + de.quit +
               de.farewell),
       Row("EnglishQuitDeclinedByJ", "1\nq\nJ\nq\ny\n",
+          en_menu + en.quit + en.quit_declined + en.vehicles + en.quit +
+              en.farewell),
+      Row("GermanQuitDeclinedByLowerY", "2\nq\ny\nq\nJ\n",
+          de_menu + de.quit + de.quit_declined + de.vehicles + de.quit +
+              de.farewell),
+      Row("EnglishQuitDeclinedByLowerJ", "1\nQ\nj\nq\nY\n",
           en_menu + en.quit + en.quit_declined + en.vehicles + en.quit +
               en.farewell),
 

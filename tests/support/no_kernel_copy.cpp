@@ -2,16 +2,34 @@
 // calls named in SWITCHER_UNAVAILABLE_CALLS (comma-separated, of
 // copy_file_range and sendfile) fail with ENOSYS, as on a kernel or file
 // system without them, so that the copy's fallbacks run; the others reach
-// the C library as usual. No header declaring them is included: ours are
-// the definitions the program links to.
+// the C library as usual. Each refusal appends the call's name and a line
+// end to the file SWITCHER_REFUSED_CALLS names, so that a test can tell
+// that the library was loaded and the program really asked. No header
+// declaring the calls is included: ours are the definitions the program
+// links to.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
+
+void NoteRefused(const char* call) {
+  const char* record = std::getenv("SWITCHER_REFUSED_CALLS");
+  if (record == nullptr) return;
+  const int fd = open(record, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string line = std::string(call) + "\n";
+  // One write of one short line: appends from both calls never interleave.
+  if (write(fd, line.data(), line.size()) < 0) {
+  }
+  close(fd);
+}
 
 bool Unavailable(const char* call) {
   const char* list = std::getenv("SWITCHER_UNAVAILABLE_CALLS");
@@ -37,6 +55,7 @@ extern "C" ssize_t copy_file_range(int in, off64_t* in_offset, int out,
                                    off64_t* out_offset, size_t length,
                                    unsigned flags) {
   if (Unavailable("copy_file_range")) {
+    NoteRefused("copy_file_range");
     errno = ENOSYS;
     return -1;
   }
@@ -47,6 +66,7 @@ extern "C" ssize_t copy_file_range(int in, off64_t* in_offset, int out,
 
 extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count) {
   if (Unavailable("sendfile")) {
+    NoteRefused("sendfile");
     errno = ENOSYS;
     return -1;
   }

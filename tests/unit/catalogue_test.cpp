@@ -1,0 +1,115 @@
+// The design catalogue: each row's four command lines are the forms the
+// platforms carry out, and they name the files of the row's own design.
+// A row that a platform would refuse fails only when a player picks it.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "install/catalogue.h"
+#include "platform/command.h"
+
+namespace {
+
+using Kind = platform::Command::Kind;
+
+const std::string kDesignFolder = "files\\ZT9\\QVL_Tarven\\";
+const std::string kVehicle = "..\\Autos\\Tarven_R76_Zivil_ZT9\\";
+const std::string kModel = kVehicle + "Tarven_R76_Zivil_ZT9.mox";
+const std::string kLicence = kVehicle + "textures\\License.ptx";
+
+// The rows the add-on ships, as the menus and the design files name them.
+struct Shipped {
+  char key;
+  int code;
+  const char* stem;  // the design files' common start
+  const char* name;  // as the menu line and the label show it
+};
+
+const Shipped kShipped[] = {
+    {'1', 41, "TarvenTaskUnit", "Task Unit Version"},
+    {'2', 42, "TarvenZivil", "Normal Zivil Version"},
+};
+
+class CatalogueRow : public testing::TestWithParam<std::size_t> {
+ protected:
+  const Design& row() const { return kDesigns[GetParam()]; }
+};
+
+// The stem all four lines of a row share, read from its model copy.
+std::string StemOf(const Design& design) {
+  const std::string source(platform::ParseCommand(design.copy_model).path);
+  if (source.rfind(kDesignFolder, 0) != 0 || source.size() < 4) return "";
+  return source.substr(kDesignFolder.size(),
+                       source.size() - kDesignFolder.size() - 4);
+}
+
+TEST_P(CatalogueRow, CopiesTheDesignsModelAndLicenceOverTheVehicles) {
+  const std::string stem = StemOf(row());
+  ASSERT_FALSE(stem.empty()) << row().copy_model;
+  const platform::Command model = platform::ParseCommand(row().copy_model);
+  const platform::Command licence = platform::ParseCommand(row().copy_licence);
+  EXPECT_EQ(model.kind, Kind::kCopy) << row().copy_model;
+  EXPECT_EQ(std::string(model.path), kDesignFolder + stem + ".mox");
+  EXPECT_EQ(std::string(model.destination), kModel);
+  EXPECT_EQ(licence.kind, Kind::kCopy) << row().copy_licence;
+  EXPECT_EQ(std::string(licence.path), kDesignFolder + stem + "Lic.ptx");
+  EXPECT_EQ(std::string(licence.destination), kLicence);
+}
+
+TEST_P(CatalogueRow, ShowsTheDesignsFrontAndRearPictures) {
+  const std::string stem = StemOf(row());
+  const platform::Command front = platform::ParseCommand(row().call_front);
+  const platform::Command rear = platform::ParseCommand(row().call_rear);
+  EXPECT_EQ(front.kind, Kind::kCall) << row().call_front;
+  EXPECT_EQ(std::string(front.path), kDesignFolder + stem + "_front.jpg");
+  EXPECT_EQ(rear.kind, Kind::kCall) << row().call_rear;
+  EXPECT_EQ(std::string(rear.path), kDesignFolder + stem + "_rear.jpg");
+}
+
+TEST_P(CatalogueRow, IsFoundByItsKeyAndCode) {
+  EXPECT_EQ(FindDesignByKey(row().key), &row());
+  EXPECT_EQ(FindDesign(row().code), &row());
+}
+
+TEST_P(CatalogueRow, IsTheShippedDesignOfItsKey) {
+  const Shipped* shipped = nullptr;
+  for (const Shipped& candidate : kShipped) {
+    if (candidate.key == row().key) shipped = &candidate;
+  }
+  ASSERT_NE(shipped, nullptr) << "no shipped design has key " << row().key;
+  EXPECT_EQ(row().code, shipped->code);
+  EXPECT_EQ(StemOf(row()), shipped->stem);
+  EXPECT_EQ(std::string(row().menu_line),
+            std::string(1, shipped->key) + ": " + shipped->name + "\n");
+  EXPECT_EQ(std::string(row().label),
+            std::string("Tarven R76 - ") + shipped->name + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, CatalogueRow,
+                         testing::Range(std::size_t{0}, std::size(kDesigns)),
+                         [](const testing::TestParamInfo<std::size_t>& param) {
+                           return std::string("Key") + kDesigns[param.param].key;
+                         });
+
+TEST(Catalogue, KeysAndCodesAreUniqueAndEveryShippedDesignIsThere) {
+  std::set<char> keys;
+  std::set<int> codes;
+  for (const Design& design : kDesigns) {
+    EXPECT_TRUE(keys.insert(design.key).second) << "key " << design.key;
+    EXPECT_TRUE(codes.insert(design.code).second) << "code " << design.code;
+  }
+  for (const Shipped& shipped : kShipped) {
+    EXPECT_EQ(keys.count(shipped.key), 1u) << "key " << shipped.key;
+  }
+}
+
+TEST(Catalogue, AnswersNoRowForAnUnknownKeyOrCode) {
+  // The design menu's way back and a code no row has.
+  EXPECT_EQ(FindDesignByKey('x'), nullptr);
+  EXPECT_EQ(FindDesign(0), nullptr);
+}
+
+}  // namespace
