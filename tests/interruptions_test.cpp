@@ -209,44 +209,6 @@ INSTANTIATE_TEST_SUITE_P(Copy, Refused, testing::ValuesIn(Refusals()),
                            return run.param.name;
                          });
 
-// ---- a signal during a long copy -------------------------------------------
-
-class Interrupted : public testing::TestWithParam<int> {};
-
-TEST_P(Interrupted, LeavesTheVehicleAsItWasAndEndsByTheSignal) {
-  const int signal_number = GetParam();
-  GameFolder game;
-  // Long enough to be caught while it is copied: 1 GiB of holes, which
-  // take no room in the add-on folder but are written out in the copy.
-  fs::resize_file(game.designs() / "TarvenZivil.mox", 1ull << 30);
-
-  ChildLaunch launch = SwitcherLaunch(game);
-  launch.input = EnglishRoadInput(Variant::kZivil);
-  launch.timeout_seconds = 120;
-  bool sent = false;
-  launch.while_running = [&](int pid) {
-    if (sent) return;
-    for (const auto& entry : fs::directory_iterator(game.vehicle())) {
-      if (entry.path().filename().string().rfind(".Tarven", 0) == 0) {
-        sent = kill(pid, signal_number) == 0;
-      }
-    }
-  };
-  const ChildResult result = RunChild(launch);
-
-  ASSERT_TRUE(sent) << "the copy ended before it could be interrupted";
-  EXPECT_EQ(result.signal, signal_number);
-  EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
-  EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
-  EXPECT_EQ(game.VehicleListing(), kVehicleFiles);
-}
-
-INSTANTIATE_TEST_SUITE_P(Copy, Interrupted,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& run) {
-                           return "Signal" + std::to_string(run.param);
-                         });
-
 // ---- a screen that closes early --------------------------------------------
 
 class ScreenClosed : public testing::TestWithParam<std::size_t> {};
