@@ -111,6 +111,10 @@ DWORD MoveWaitingOutHolds(const wchar_t* from, const wchar_t* to, DWORD flags) {
   return Patiently([&] { return MoveFileExW(from, to, flags) ? 0 : GetLastError(); });
 }
 
+DWORD DeleteWaitingOutHolds(const wchar_t* file) {
+  return Patiently([&] { return DeleteFileW(file) ? 0 : GetLastError(); });
+}
+
 DWORD WaitUntilReplaceable(const wchar_t* file) {
   return Patiently([&]() -> DWORD {
     const HANDLE probe = CreateFileW(

@@ -37,6 +37,9 @@ DWORD KeepAside(const wchar_t* file, wchar_t* aside, bool& linked);
 // holds the file for a moment. Returns 0 or the error code.
 DWORD MoveWaitingOutHolds(const wchar_t* from, const wchar_t* to, DWORD flags);
 
+// DeleteFileW, tried again as above. Returns 0 or the error code.
+DWORD DeleteWaitingOutHolds(const wchar_t* file);
+
 // Waits, as above, until no other program holds `file` open in a way that
 // keeps it from being replaced (the running game, say). Returns 0 or the
 // error code.

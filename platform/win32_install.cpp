@@ -32,7 +32,7 @@ int replaced_count = 0;
 
 DWORD PutBack(const Replaced& entry) {
   if (entry.backup[0] == L'\0') {
-    return DeleteFileW(entry.destination) ? 0 : GetLastError();
+    return DeleteWaitingOutHolds(entry.destination);
   }
   return MoveWaitingOutHolds(entry.backup, entry.destination,
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -44,7 +44,7 @@ DWORD PutBack(const Replaced& entry) {
 // meanwhile; the default handler then ends the process.
 BOOL WINAPI OnConsoleEnd(DWORD) {
   EnterCriticalSection(&guard);
-  if (temporary_exists) DeleteFileW(state->temporary);
+  if (temporary_exists) DeleteWaitingOutHolds(state->temporary);
   temporary_exists = false;
   while (replaced_count > 0) PutBack(state->replaced[--replaced_count]);
   return FALSE;
@@ -72,7 +72,7 @@ bool EndInstall(bool keep) {
   for (int i = replaced_count; i-- > 0;) {
     const Replaced& entry = state->replaced[i];
     if (keep) {
-      if (entry.backup[0] != L'\0') DeleteFileW(entry.backup);
+      if (entry.backup[0] != L'\0') DeleteWaitingOutHolds(entry.backup);
     } else if (const DWORD error = PutBack(entry)) {
       // The old file stays under its temporary name: never lost.
       Fail(entry.shown, error);
@@ -100,7 +100,7 @@ HANDLE CreateTemporaryFor(const wchar_t* destination) {
 
 void DiscardTemporary() {
   EnterCriticalSection(&guard);
-  if (temporary_exists) DeleteFileW(state->temporary);
+  if (temporary_exists) DeleteWaitingOutHolds(state->temporary);
   temporary_exists = false;
   LeaveCriticalSection(&guard);
 }
@@ -128,7 +128,7 @@ DWORD PutInPlace(const wchar_t* destination, std::string_view shown) {
     if (error != 0 && entry.backup[0] != L'\0') {
       // The old file is still in its place, or goes back there.
       if (entry.linked) {
-        DeleteFileW(entry.backup);
+        DeleteWaitingOutHolds(entry.backup);
       } else {
         PutBack(entry);
       }
@@ -137,7 +137,7 @@ DWORD PutInPlace(const wchar_t* destination, std::string_view shown) {
   if (error == 0) {
     ++replaced_count;
   } else {
-    DeleteFileW(state->temporary);
+    DeleteWaitingOutHolds(state->temporary);
   }
   temporary_exists = false;
   LeaveCriticalSection(&guard);
