@@ -130,9 +130,8 @@ std::vector<Road> Roads() {
   const std::string en_menus = Answered(kEn.vehicles, "4") +
                                Answered(kEn.designs, "1");
   const Said licence_refused = {"", ReadOnlyLicenceError() + "\n", ""};
-  const std::string zivil_install = Answered(kDe.vehicles, "4") +
-                                    Answered(kDe.designs, "2") + kDe.header +
-                                    Label(zivil) + "\n";
+  const std::string de_menus = Answered(kDe.vehicles, "4") +
+                               Answered(kDe.designs, "2");
   const VehicleFiles refused = AfterReadOnlyLicence(zivil);
   return {
       {"EnglishAfterTheFallbackKey",
@@ -152,11 +151,8 @@ std::vector<Road> Roads() {
         {PromptOf(kDe.vehicles), "4\r"},
         {PromptOf(kDe.designs), "2\r"},
         {PromptOf(kDe.preview), "n\r"}},
-       Answered(kStart, "2") + kDe.loading +
-           Answered(Install(kDe, zivil, Copy::kFailed, licence_refused)
-                        .insert(0, Answered(kDe.vehicles, "4") +
-                                       Answered(kDe.designs, "2")),
-                    "n") +
+       Answered(kStart, "2") + kDe.loading + de_menus +
+           Answered(Install(kDe, zivil, Copy::kFailed, licence_refused), "n") +
            kDe.farewell,
        "exit 1",
        refused},
@@ -170,7 +166,8 @@ std::vector<Road> Roads() {
         {PromptOf(kDe.vehicles), "4\r"},
         {PromptOf(kDe.designs), "2\r"},
         {Label(zivil), kCtrlC, false, true}},
-       Answered(kStart, "2") + kDe.loading + zivil_install + CtrlCShown(),
+       Answered(kStart, "2") + kDe.loading + de_menus + kDe.header +
+           Label(zivil) + "\n" + CtrlCShown(),
        CtrlCEnding()},
       EndOfInputAtTheVehicleMenu(),
   };
@@ -185,6 +182,8 @@ void StartProgram(const GameFolder& game) {
     setenv(setting.substr(0, equals).c_str(),
            setting.substr(equals + 1).c_str(), 1);
   }
+  // The terminal the screen emulates. Wine's console writes the same
+  // sequences with or without it; natively nothing reads it.
   setenv("TERM", "xterm", 1);
   std::vector<char*> argv;
   for (const std::string& arg : launch.argv) {
