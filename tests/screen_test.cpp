@@ -185,6 +185,10 @@ void StartProgram(const GameFolder& game) {
   // The terminal the screen emulates. Wine's console writes the same
   // sequences with or without it; natively nothing reads it.
   setenv("TERM", "xterm", 1);
+  // Without a display, the desktop process Wine starts for a console's first
+  // read fails only after waiting ten seconds for a service. Nothing here
+  // needs a desktop.
+  if (UnderWine()) setenv("WINEDLLOVERRIDES", "explorer.exe=d", 1);
   std::vector<char*> argv;
   for (const std::string& arg : launch.argv) {
     argv.push_back(const_cast<char*>(arg.c_str()));
