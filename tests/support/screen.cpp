@@ -1,6 +1,5 @@
 #include "support/screen.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -135,12 +134,6 @@ int Screen::CursorRow() const {
   VTermPos cursor{};
   vterm_state_get_cursorpos(vterm_obtain_state(emulator_->terminal), &cursor);
   return static_cast<int>(emulator_->scrolled.size()) + cursor.row;
-}
-
-int Screen::CursorColumn() const {
-  VTermPos cursor{};
-  vterm_state_get_cursorpos(vterm_obtain_state(emulator_->terminal), &cursor);
-  return cursor.col;
 }
 
 Rows RowsOf(const std::string& text) {

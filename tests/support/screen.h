@@ -35,9 +35,8 @@ class Screen {
   Rows History() const;
   // The history as one text, a line end after each row.
   std::string Text() const;
-  // Where the cursor is, counted from the top of the history.
+  // The cursor's row, counted from the top of the history.
   int CursorRow() const;
-  int CursorColumn() const;
 
  private:
   struct Emulator;
