@@ -27,20 +27,20 @@ namespace fs = std::filesystem;
 
 // ---- the read-only licence -------------------------------------------------
 
-// The one error line the refused licence copy shows, in the system's words.
+// The one error line the refused licence copy shows.
 std::string ReadOnlyLicenceError() {
-  return UnderWine() ? "Access denied." : "Access is denied.";
+  const std::string words = UnderWine() ? "Access denied." : "Access is denied.";
+  return words;
 }
 
-// The vehicle's files after the refused licence copy: the model copy, which
-// came first, went through.
+// The vehicle's files after the refused licence copy of the Zivil design:
+// the model copy, which came first, went through.
 struct VehicleFiles {
   std::string model;
   std::string licence;
 };
-VehicleFiles AfterReadOnlyLicence(Variant v) {
-  return {ModelOf(v), kOriginalLicence};
-}
+const VehicleFiles kAfterReadOnlyLicence = {ModelOf(Variant::kZivil),
+                                            kOriginalLicence};
 
 void MakeLicenceReadOnly(GameFolder& game) {
   fs::permissions(game.licence(), fs::perms::owner_read |
@@ -132,7 +132,6 @@ std::vector<Road> Roads() {
   const Said licence_refused = {"", ReadOnlyLicenceError() + "\n", ""};
   const std::string de_menus = Answered(kDe.vehicles, "4") +
                                Answered(kDe.designs, "2");
-  const VehicleFiles refused = AfterReadOnlyLicence(zivil);
   return {
       {"EnglishAfterTheFallbackKey",
        nullptr,
@@ -155,7 +154,7 @@ std::vector<Road> Roads() {
            Answered(Install(kDe, zivil, Copy::kFailed, licence_refused), "n") +
            kDe.farewell,
        "exit 1",
-       refused},
+       kAfterReadOnlyLicence},
       {"CtrlCDuringTheModelCopy",
        [](GameFolder& game) {
          // 1 GiB of holes: quick to read, a while to write.
@@ -201,6 +200,22 @@ bool WithoutLineMode(const ScreenSession& session) {
   termios modes{};
   return tcgetattr(session.master(), &modes) == 0 &&
          (modes.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// The rendering itself, on what Wine's console sends: a row longer than the
+// screen wraps as RowsOf expects, an erased and skipped blank reads as a
+// blank, a cursor hidden and shown leaves nothing, and what scrolls off the
+// top stays in the history.
+TEST(Rendering, AgreesWithTheRowsOfTheText) {
+  const std::string long_row(kScreenColumns + 5, 'w');
+  Screen screen;
+  screen.Feed("\x1b[?25l" + long_row + "\r\n\x1b[?25h");
+  screen.Feed("Choice:\x1b[K\x1b[1C4\r\n");
+  for (int row = 0; row < kScreenRows; ++row) screen.Feed("\r\n");
+  screen.Feed("last");
+  EXPECT_EQ(Numbered(screen.History()),
+            Numbered(RowsOf(long_row + "\nChoice: 4\n" +
+                            std::string(kScreenRows, '\n') + "last")));
 }
 
 // The table is made when the test runs: some rows depend on the target.
