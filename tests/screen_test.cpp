@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 // The one error line the refused licence copy shows.
 std::string ReadOnlyLicenceError() {
-  const std::string words = UnderWine() ? "Access denied." : "Access is denied.";
+  const std::string words =
+      UnderWine() ? "Access denied." : "Access is denied.";
   return words;
 }
 
