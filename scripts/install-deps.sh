@@ -17,7 +17,7 @@ case $1 in
   native|all|bench) ;;
   *) usage ;;
 esac
-packages="cmake ninja-build g++ libgtest-dev"
+packages="cmake ninja-build g++ libgtest-dev libvterm-dev pkg-config"
 [ "$1" = native ] ||
   packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 icoutils python3"
 [ "$1" = bench ] && packages="$packages time"

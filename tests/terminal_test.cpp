@@ -7,46 +7,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/game_folder.h"
+#include "support/screen.h"
 #include "support/screens.h"
 #include "support/target.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Each step takes milliseconds; the limit only keeps a fault from hanging
-// the test.
-constexpr std::chrono::seconds kStepLimit{10};
-
-// The terminal shows every line end, written or echoed, as CR LF.
-std::string OnTerminal(const std::string& text) {
-  std::string shown;
-  for (char ch : text) {
-    if (ch == '\n') shown += '\r';
-    shown += ch;
-  }
-  return shown;
-}
-
-// A screen that asks ends with the program's line end after the answer; on a
-// terminal the typed answer and its Enter are echoed just before it.
-std::string Answered(const std::string& screen, const std::string& echo) {
-  return screen.substr(0, screen.size() - 1) + echo + "\n";
-}
 
 // All of the modes, so that one comparison shows every difference.
 std::string Describe(const termios& modes) {
@@ -55,16 +32,6 @@ std::string Describe(const termios& modes) {
        << " cflag " << modes.c_cflag << " lflag " << modes.c_lflag << " cc";
   for (cc_t ch : modes.c_cc) text << ' ' << static_cast<int>(ch);
   return text.str();
-}
-
-std::string Ending(int wait_status) {
-  if (WIFEXITED(wait_status)) {
-    return "exit " + std::to_string(WEXITSTATUS(wait_status));
-  }
-  if (WIFSIGNALED(wait_status)) {
-    return "signal " + std::to_string(WTERMSIG(wait_status));
-  }
-  return "?";
 }
 
 // What the shell on the terminal tells the test about its one job.
@@ -129,8 +96,8 @@ class Terminal {
     if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(reports, O_CLOEXEC) != 0) {
       return;
     }
-    shell_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (shell_ == 0) RunShell(program, folder, commands[0], reports[1]);
+    session_ = std::make_unique<ScreenSession>(
+        [&] { RunShell(program, folder, commands[0], reports[1]); });
     close(commands[0]);
     close(reports[1]);
     commands_ = commands[1];
@@ -139,22 +106,19 @@ class Terminal {
     // whether the program puts back the ones it found. The program changes
     // no mode before it has read an answer, so this happens before it can.
     termios modes{};
-    if (shell_ > 0 && tcgetattr(master_, &modes) == 0) {
+    if (session_->started() && Modes(modes)) {
       modes.c_cc[VMIN] = 5;
       modes.c_cc[VTIME] = 7;
-      tcsetattr(master_, TCSANOW, &modes);
+      tcsetattr(session_->master(), TCSANOW, &modes);
     }
     int job = -1;
-    if (shell_ > 0 && WaitForReport('P', job)) job_ = job;
+    if (session_->started() && WaitForReport('P', job)) job_ = job;
   }
 
   ~Terminal() {
     if (job_ > 0) kill(-job_, SIGKILL);
-    if (shell_ > 0) {
-      kill(shell_, SIGKILL);
-      waitpid(shell_, nullptr, 0);
-    }
-    for (int fd : {master_, commands_, reports_}) {
+    session_.reset();  // kills the shell
+    for (int fd : {commands_, reports_}) {
       if (fd >= 0) close(fd);
     }
   }
@@ -163,34 +127,10 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   bool started() const { return job_ > 0; }
-  const std::string& screen() const { return screen_; }
+  ScreenSession& session() { return *session_; }
 
-  bool Modes(termios& modes) const { return tcgetattr(master_, &modes) == 0; }
-
-  // Sends the bytes in one write, as a key sends its bytes.
-  bool Type(const std::string& bytes) {
-    return write(master_, bytes.data(), bytes.size()) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-
-  // Reads the screen until `done` holds; false when the step's time is up.
-  bool WaitUntil(const std::function<bool()>& done) {
-    const Clock::time_point limit = Clock::now() + kStepLimit;
-    while (!done()) {
-      if (Clock::now() > limit) return false;
-      ReadScreen(10);
-    }
-    return true;
-  }
-
-  // Waits for `text` to appear after what earlier waits have found.
-  bool WaitForText(const std::string& text) {
-    return WaitUntil([&] {
-      const std::size_t at = screen_.find(text, found_up_to_);
-      if (at == std::string::npos) return false;
-      found_up_to_ = at + text.size();
-      return true;
-    });
+  bool Modes(termios& modes) const {
+    return tcgetattr(session_->master(), &modes) == 0;
   }
 
   // Waits until the shell says the program has stopped (Ctrl-Z).
@@ -203,37 +143,14 @@ class Terminal {
   bool WaitForEnd(int& wait_status) {
     if (!WaitForReport('E', wait_status)) return false;
     job_ = -1;
-    return WaitUntil([&] {
-      if (!screen_closed_) return false;
-      waitpid(shell_, nullptr, 0);
-      shell_ = -1;
-      return true;
-    });
+    return session_->WaitForClose();
   }
 
  private:
-  // Takes what the program has shown, waiting at most `milliseconds`.
-  void ReadScreen(int milliseconds) {
-    if (screen_closed_) {
-      poll(nullptr, 0, milliseconds);
-      return;
-    }
-    pollfd ready = {master_, POLLIN, 0};
-    if (poll(&ready, 1, milliseconds) <= 0) return;
-    char buffer[4096];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n > 0) {
-      screen_.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      // EIO: the program's side of the terminal is closed.
-      screen_closed_ = true;
-    }
-  }
-
   // Waits for the shell's next report, which must be of `kind`.
   bool WaitForReport(char kind, int& value) {
     Report report = {0, 0};
-    const bool arrived = WaitUntil([&] {
+    const bool arrived = session_->WaitUntil([&] {
       pollfd ready = {reports_, POLLIN, 0};
       if (poll(&ready, 1, 0) <= 0) return false;
       if (read(reports_, &report, sizeof report) != sizeof report) {
@@ -245,19 +162,18 @@ class Terminal {
     return arrived && report.kind == kind;
   }
 
-  int master_ = -1;
+  std::unique_ptr<ScreenSession> session_;
   int commands_ = -1;
   int reports_ = -1;
-  pid_t shell_ = -1;
   pid_t job_ = -1;
-  std::string screen_;
-  std::size_t found_up_to_ = 0;
-  bool screen_closed_ = false;
 };
 
+// What has to be on the screen before the keys are typed.
 struct Step {
   std::string wait_for;
   std::string type;
+  // First Ctrl-Z and "fg" at this prompt, where the program reads a line.
+  bool suspend_first = false;
 };
 
 struct KeyCase {
@@ -271,20 +187,22 @@ struct KeyCase {
 };
 
 std::vector<KeyCase> Cases() {
-  const std::vector<Step> quit = {{"Choice: ", "q\r"}, {"exit[Y/N]? ", "y\r"}};
+  const std::vector<Step> quit = {{"Choice:", "q\r"}, {"exit[Y/N]?", "y\r"}};
   // The vehicle menu's error comes first; the answer waits for the menu
   // shown after it.
   std::vector<Step> quit_after_error = {{"Error!", ""}};
   quit_after_error.insert(quit_after_error.end(), quit.begin(), quit.end());
-  const std::string quitted = Answered(kEn.vehicles, "q\n") +
-                              Answered(kEn.quit, "y\n") + kEn.farewell;
+  std::vector<Step> quit_after_suspend = quit;
+  quit_after_suspend.front().suspend_first = true;
+  const std::string quitted = Answered(kEn.vehicles, "q") +
+                              Answered(kEn.quit, "y") + kEn.farewell;
   return {
       {"Space", " ", quit, kEn.loading + quitted, "exit 0"},
       // ESC [ A: taken whole, no '[' or 'A' is left for the vehicle menu.
       {"ArrowKey", "\x1b[A", quit, kEn.loading + quitted, "exit 0"},
       // Ctrl-D at the start of a line is the end of input in line mode; it
       // is not echoed.
-      {"SpaceThenEndOfInput", " ", {{"Choice: ", "\x04"}},
+      {"SpaceThenEndOfInput", " ", {{"Choice:", "\x04"}},
        kEn.loading + kEn.vehicles, "exit 1"},
       {"CtrlC", "\x03", {}, "", "signal " + std::to_string(SIGINT)},
       // The rest of the typed answer is already the program's input: the
@@ -296,15 +214,35 @@ std::vector<KeyCase> Cases() {
       // Stopped, the shell has its terminal as before; continued, the wait
       // goes on without echo.
       {"CtrlZThenFg", " ", quit, kEn.loading + quitted, "exit 0", "x", true},
+      // Once the key wait is over, Ctrl-Z is the terminal's own again: the
+      // program stops and continues in line mode, the Ctrl-Z and the answer
+      // echoed (the shell here writes nothing of its own).
+      {"CtrlZThenFgAtALaterPrompt", " ", quit_after_suspend,
+       kEn.loading + Answered(kEn.vehicles, "^Zq") + Answered(kEn.quit, "y") +
+           kEn.farewell,
+       "exit 0"},
   };
 }
 
 void PrintTo(const KeyCase& param, std::ostream* os) { *os << param.name; }
 
 bool WaitingForKey(Terminal& terminal, termios& modes) {
-  return terminal.WaitUntil([&] {
+  return terminal.session().WaitUntil([&] {
     return terminal.Modes(modes) && (modes.c_lflag & (ECHO | ICANON)) == 0;
   });
+}
+
+// Ctrl-Z: the program stops and the shell has its terminal as it was before
+// the program started; then "fg".
+void SuspendAndContinue(Terminal& terminal, const termios& before) {
+  ASSERT_TRUE(terminal.session().Type("\x1a"));
+  int stop_signal = 0;
+  ASSERT_TRUE(terminal.WaitForStop(stop_signal));
+  EXPECT_EQ(stop_signal, SIGTSTP);
+  termios stopped{};
+  ASSERT_TRUE(terminal.Modes(stopped));
+  EXPECT_EQ(Describe(stopped), Describe(before));
+  ASSERT_TRUE(terminal.Continue());
 }
 
 class KeyPress : public testing::TestWithParam<KeyCase> {};
@@ -314,15 +252,14 @@ TEST_P(KeyPress, WaitsForOneKeyAndRestoresTheTerminal) {
   GameFolder game;
   Terminal terminal(game);
   ASSERT_TRUE(terminal.started());
+  ScreenSession& session = terminal.session();
   termios before{};
   ASSERT_TRUE(terminal.Modes(before));
   ASSERT_EQ(before.c_lflag & (ECHO | ICANON | ISIG), ECHO | ICANON | ISIG);
 
-  ASSERT_TRUE(terminal.WaitForText("INPUT: "))
-      << testing::PrintToString(terminal.screen());
-  ASSERT_TRUE(terminal.Type(param.answer + "\r"));
-  ASSERT_TRUE(terminal.WaitForText(kFallback))
-      << testing::PrintToString(terminal.screen());
+  ASSERT_TRUE(session.WaitForText("INPUT:")) << session.Describe();
+  ASSERT_TRUE(session.Type(param.answer + "\r"));
+  ASSERT_TRUE(session.WaitForText(kFallback)) << session.Describe();
 
   // The wait: no line mode, no echo.
   termios waiting{};
@@ -330,32 +267,33 @@ TEST_P(KeyPress, WaitsForOneKeyAndRestoresTheTerminal) {
       << "modes while waiting: " << Describe(waiting);
 
   if (param.suspend) {
-    ASSERT_TRUE(terminal.Type("\x1a"));
-    int stop_signal = 0;
-    ASSERT_TRUE(terminal.WaitForStop(stop_signal));
-    EXPECT_EQ(stop_signal, SIGTSTP);
-    termios stopped{};
-    ASSERT_TRUE(terminal.Modes(stopped));
-    EXPECT_EQ(Describe(stopped), Describe(before));
-    ASSERT_TRUE(terminal.Continue());
+    ASSERT_NO_FATAL_FAILURE(SuspendAndContinue(terminal, before));
     ASSERT_TRUE(WaitingForKey(terminal, waiting))
         << "modes after fg: " << Describe(waiting);
   }
 
-  ASSERT_TRUE(terminal.Type(param.key));
+  ASSERT_TRUE(session.Type(param.key));
   for (const Step& step : param.steps) {
-    ASSERT_TRUE(terminal.WaitForText(step.wait_for))
-        << testing::PrintToString(terminal.screen());
-    ASSERT_TRUE(terminal.Type(step.type));
+    ASSERT_TRUE(session.WaitForText(step.wait_for)) << session.Describe();
+    if (step.suspend_first) {
+      ASSERT_NO_FATAL_FAILURE(SuspendAndContinue(terminal, before));
+    }
+    ASSERT_TRUE(session.Type(step.type));
   }
   int wait_status = 0;
-  ASSERT_TRUE(terminal.WaitForEnd(wait_status))
-      << testing::PrintToString(terminal.screen());
+  ASSERT_TRUE(terminal.WaitForEnd(wait_status)) << session.Describe();
 
-  // Nothing is echoed between the notice and what follows the key.
-  EXPECT_EQ(terminal.screen(),
-            OnTerminal(Answered(kStart, param.answer + "\n") + kFallback +
-                       param.after));
+  EXPECT_EQ(Numbered(session.screen().History()),
+            Numbered(RowsOf(Answered(kStart, param.answer) + kFallback +
+                            param.after)))
+      << session.Describe();
+  // Not even an echo that shows as nothing (a blank, an escape sequence)
+  // comes between the notice and what the program shows after the key.
+  const std::string& received = session.received();
+  const std::string after_notice =
+      received.substr(received.find(kFallback) + kFallback.size());
+  const std::string first_line = param.after.substr(0, param.after.find('\n'));
+  EXPECT_EQ(after_notice.substr(0, first_line.size()), first_line);
   EXPECT_EQ(Ending(wait_status), param.ending);
 
   termios after{};
