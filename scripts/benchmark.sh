@@ -20,7 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 runs=7          # install roads of each kind, alternating with cp
-wine_runs=5     # the same under Wine
+wine_runs=9     # the same under Wine
 prompt_runs=21  # starts to the first prompt, for each build
 
 scripts/install-deps.sh bench
