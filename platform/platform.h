@@ -13,7 +13,9 @@ void SleepMs(unsigned milliseconds);
 //   COPY "SOURCE" "DESTINATION" > NUL
 //   CALL "PICTURE"
 //   PAUSE > NUL
-// and returns true when it succeeded. Errors go to standard error.
+// and returns true when it succeeded. Errors go to standard error. Any other
+// line is refused, as the command interpreter refuses a line it cannot read
+// ("The syntax of the command is incorrect."), and counts as a failure.
 bool RunCommand(const char* command_line);
 
 }  // namespace platform
