@@ -1,13 +1,17 @@
 // The program ended from outside while it copies the design's files: Ctrl+C
 // (under Wine the console's event), and natively the other signals that end
 // a program. Whichever copy it is in, the vehicle's two files are as they
-// were before the install, with nothing left beside them.
+// were before the install, with nothing left beside them. Killed outright,
+// as by a crash, the program can put nothing back, but loses nothing: the
+// old files are still there, at worst beside their places.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/game_folder.h"
 #include "support/screens.h"
@@ -43,9 +47,22 @@ bool BeingCopied(const fs::path& file) {
 
 class Interrupted : public testing::TestWithParam<Interruption> {};
 
+// Everything the vehicle's folders hold, whatever the names.
+std::vector<std::string> ContentsBelow(const fs::path& folder) {
+  std::vector<std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) contents.push_back(ReadFile(entry.path()));
+  }
+  return contents;
+}
+
+bool Holds(const std::vector<std::string>& contents, const std::string& bytes) {
+  return std::find(contents.begin(), contents.end(), bytes) != contents.end();
+}
+
 TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
   const Interruption& tc = GetParam();
-  if (UnderWine() && tc.signal_number != SIGINT) {
+  if (UnderWine() && tc.signal_number != SIGINT && tc.signal_number != SIGKILL) {
     GTEST_SKIP() << "Wine hands the program Ctrl+C alone, as SIGINT";
   }
   GameFolder game;
@@ -67,6 +84,13 @@ TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
 
   ASSERT_TRUE(sent) << "the copy ended before it could be interrupted";
   ASSERT_FALSE(result.timed_out) << "the signal did not end the program";
+  if (tc.signal_number == SIGKILL) {
+    EXPECT_EQ(result.signal, SIGKILL);
+    const std::vector<std::string> kept = ContentsBelow(game.vehicle());
+    EXPECT_TRUE(Holds(kept, kOriginalModel)) << "the old model is lost";
+    EXPECT_TRUE(Holds(kept, kOriginalLicence)) << "the old licence is lost";
+    return;
+  }
   // Natively the program ends by the signal; Wine's console handler ends the
   // process without a status of its own. Either way it says nothing more.
   if (!UnderWine()) {
@@ -87,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Interruption{"TermDuringTheModel", SIGTERM, During::kModelCopy},
                     Interruption{"TermDuringTheLicence", SIGTERM, During::kLicenceCopy},
                     Interruption{"HangUpDuringTheModel", SIGHUP, During::kModelCopy},
-                    Interruption{"QuitDuringTheModel", SIGQUIT, During::kModelCopy}),
+                    Interruption{"QuitDuringTheModel", SIGQUIT, During::kModelCopy},
+                    Interruption{"KillDuringTheLicence", SIGKILL, During::kLicenceCopy}),
     [](const testing::TestParamInfo<Interruption>& run) {
       return std::string(run.param.name);
     });
