@@ -92,14 +92,8 @@ TEST(Durability, EachNewFileReachesTheDiskBeforeItTakesItsPlace) {
   if (UnderWine()) {
     launch.env_set.push_back("WINEDEBUG=+relay");
   } else {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    launch.env_set.push_back(std::string("LD_PRELOAD=") + RECORD_FILE_CALLS_LIBRARY);
+    Preload(launch, RECORD_FILE_CALLS_LIBRARY);
     launch.env_set.push_back("SWITCHER_CALL_LOG=" + log.string());
-    // The sanitizers' run-time wants to be loaded first; this library is not
-    // instrumented and only stands in front of a few calls.
-    launch.env_set.push_back(std::string("ASAN_OPTIONS=") +
-                             (asan != nullptr ? asan : "") +
-                             ":verify_asan_link_order=0");
   }
 
   const ChildResult result = RunChild(launch);

@@ -113,17 +113,10 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
   launch.input = EnglishRoadInput(Variant::kZivil);
   launch.timeout_seconds = 300;
   if (unavailable[0] != '\0') {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    launch.env_set.push_back(std::string("LD_PRELOAD=") +
-                             NO_KERNEL_COPY_LIBRARY);
+    Preload(launch, UNAVAILABLE_CALLS_LIBRARY);
     launch.env_set.push_back(std::string("SWITCHER_UNAVAILABLE_CALLS=") +
                              unavailable);
     launch.env_set.push_back("SWITCHER_REFUSED_CALLS=" + refused.string());
-    // The sanitizers' run-time wants to be loaded first; this one is not
-    // instrumented and only stands in front of two calls.
-    launch.env_set.push_back(std::string("ASAN_OPTIONS=") +
-                             (asan != nullptr ? asan : "") +
-                             ":verify_asan_link_order=0");
   }
 
   const ChildResult result = RunChild(launch);

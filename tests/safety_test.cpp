@@ -66,6 +66,9 @@ struct Case {
   std::function<std::string(Scene&)> prepare;
   std::string addon = "game/addon";
   GameHolds game_holds = GameHolds::kNothing;
+  // Natively, hard links fail as on a file system without them (FAT), so
+  // that the old files are moved aside instead.
+  bool without_hard_links = false;
   // A failed install: the file named in the error, and the system's words
   // natively and under Wine; then both files are as they were before.
   bool fails = false;
@@ -92,6 +95,10 @@ struct Case {
   }
   Case& WhileTheGame(GameHolds holds) {
     game_holds = holds;
+    return *this;
+  }
+  Case& WithoutHardLinks() {
+    without_hard_links = true;
     return *this;
   }
   Case& Fails(File file, std::string native, std::string wine) {
@@ -246,6 +253,11 @@ std::string LongAddon() {
   return addon;
 }
 
+std::string MakeLicenceReadOnly(Scene& s) {
+  MakeReadOnly(s.game.licence());
+  return {};
+}
+
 std::vector<Case> Cases() {
   const std::string zivil_source = "game/addon/files/ZT9/QVL_Tarven/TarvenZivil.mox";
   return {
@@ -301,10 +313,7 @@ std::vector<Case> Cases() {
       // The licence copy fails after the model has been replaced: the model
       // goes back to what it was.
       Row("ReadOnlyLicence")
-          .Prepare([](Scene& s) {
-            MakeReadOnly(s.game.licence());
-            return std::string();
-          })
+          .Prepare(MakeLicenceReadOnly)
           .Fails(File::kLicence, "Access is denied.", "Access denied."),
       Row("TexturesFolderMissing")
           .Prepare([](Scene& s) {
@@ -314,6 +323,13 @@ std::vector<Case> Cases() {
           .Fails(File::kLicence, "The system cannot find the path specified.",
                  "Path not found.")
           .Before(Holds::kOriginal, Holds::kMissing),
+
+      // Where there are no hard links, the old files move aside instead.
+      Row("FileSystemWithoutHardLinks").WithoutHardLinks(),
+      Row("WithoutHardLinksTheLicenceFails")
+          .WithoutHardLinks()
+          .Prepare(MakeLicenceReadOnly)
+          .Fails(File::kLicence, "Access is denied.", "Access denied."),
 
       // A virus scanner or the indexer holds the model for a moment: the
       // program waits it out.
@@ -407,6 +423,16 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
 
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = EnglishRoadInput(tc.install);
+  const fs::path refused = game.root() / "refused-calls";
+  if (tc.without_hard_links) {
+    if (UnderWine()) {
+      GTEST_SKIP() << "Wine makes its hard links in its server, which no "
+                      "library of ours is loaded into";
+    }
+    Preload(launch, UNAVAILABLE_CALLS_LIBRARY);
+    launch.env_set.push_back("SWITCHER_UNAVAILABLE_CALLS=linkat");
+    launch.env_set.push_back("SWITCHER_REFUSED_CALLS=" + refused.string());
+  }
   const fs::path release = game.root() / "release";
   std::unique_ptr<Holder> holder;
   if (tc.game_holds != GameHolds::kNothing) {
@@ -445,6 +471,10 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
     EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
   }
   EXPECT_EQ(Strangers(game), std::vector<std::string>{});
+  if (tc.without_hard_links) {
+    // The way without hard links ran only if the program asked for one.
+    EXPECT_NE(ReadFile(refused).find("linkat\n"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Safety, testing::ValuesIn(Cases()),

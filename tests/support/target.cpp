@@ -67,6 +67,14 @@ ChildLaunch SwitcherLaunch(const GameFolder& game) {
   return launch;
 }
 
+void Preload(ChildLaunch& launch, const std::string& library) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  launch.env_set.push_back("LD_PRELOAD=" + library);
+  launch.env_set.push_back(std::string("ASAN_OPTIONS=") +
+                           (asan != nullptr ? asan : "") +
+                           ":verify_asan_link_order=0");
+}
+
 ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
                         double timeout_seconds, long long file_size_limit) {
   ChildLaunch launch = SwitcherLaunch(game);

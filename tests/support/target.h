@@ -21,6 +21,11 @@ bool UnderWine();
 // picture viewer first on PATH; the caller adds the input.
 ChildLaunch SwitcherLaunch(const GameFolder& game);
 
+// Loads `library`, one of the tests' own, into the native program under test
+// (LD_PRELOAD). The sanitizers' run-time wants to be loaded first; these
+// libraries are not instrumented and only stand in front of a few calls.
+void Preload(ChildLaunch& launch, const std::string& library);
+
 // Runs the program in the add-on folder of `game` with `input` typed.
 ChildResult RunSwitcher(const GameFolder& game, const std::string& input,
                         double timeout_seconds = 60,

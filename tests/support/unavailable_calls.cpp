@@ -1,8 +1,8 @@
-// Loaded into the program under test with LD_PRELOAD. The kernel's copy
-// calls named in SWITCHER_UNAVAILABLE_CALLS (comma-separated, of
-// copy_file_range and sendfile) fail with ENOSYS, as on a kernel or file
-// system without them, so that the copy's fallbacks run; the others reach
-// the C library as usual. Each refusal appends the call's name and a line
+// Loaded into the program under test with LD_PRELOAD. The calls named in
+// SWITCHER_UNAVAILABLE_CALLS (comma-separated) fail as on a kernel or file
+// system without them, so that the program's fallbacks run: the kernel's
+// copy calls copy_file_range and sendfile with ENOSYS, and linkat, a second
+// hard link, with EPERM, as on FAT. The others reach the C library as usual. Each refusal appends the call's name and a line
 // end to the file SWITCHER_REFUSED_CALLS names, so that a test can tell
 // that the library was loaded and the program really asked. No header
 // declaring the calls is included: ours are the definitions the program
@@ -72,6 +72,17 @@ extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count) {
   }
   using Call = ssize_t (*)(int, int, off64_t*, size_t);
   return Real<Call>("sendfile64")(out, in, offset, count);
+}
+
+extern "C" int linkat(int from_fd, const char* from, int to_fd, const char* to,
+                      int flags) {
+  if (Unavailable("linkat")) {
+    NoteRefused("linkat");
+    errno = EPERM;
+    return -1;
+  }
+  using Call = int (*)(int, const char*, int, const char*, int);
+  return Real<Call>("linkat")(from_fd, from, to_fd, to, flags);
 }
 
 // On 64-bit systems the two names are the same call.
