@@ -19,12 +19,14 @@
 #include "platform/command.h"
 #include "platform/copy.h"
 #include "platform/platform.h"
+#include "platform/posix_paths.h"
 #include "platform/posix_signals.h"
 
 extern char** environ;
 
 using platform::Catch;
 using platform::DieBy;
+using platform::NativePath;
 using platform::changed_signals;
 
 namespace {
@@ -34,14 +36,6 @@ constexpr char kViewer[] = "open";
 #else
 constexpr char kViewer[] = "xdg-open";
 #endif
-
-std::string NativePath(std::string_view written) {
-  std::string path(written);
-  for (char& ch : path) {
-    if (ch == '\\') ch = '/';
-  }
-  return path;
-}
 
 // ---- PAUSE -----------------------------------------------------------------
 

@@ -7,7 +7,6 @@
 #include <sys/sendfile.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -15,10 +14,12 @@
 #include "platform/install.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_install.h"
+#include "platform/posix_paths.h"
 
 namespace {
 
 using platform::Missing;
+using platform::NativePath;
 
 class Fd {
  public:
@@ -91,13 +92,6 @@ Missing WhatIsMissing(const std::string& source) {
       slash == std::string::npos ? "." : source.substr(0, slash + 1);
   struct stat info;
   return stat(folder.c_str(), &info) == 0 ? Missing::kFile : Missing::kPath;
-}
-
-// The command line's path, with its backslashes made slashes.
-std::string NativePath(std::string_view written) {
-  std::string path(written);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
 }
 
 // Windows shows a file without its owner's write permission as read-only,

@@ -253,6 +253,11 @@ std::string LongAddon() {
   return addon;
 }
 
+std::string MakeModelReadOnly(Scene& s) {
+  MakeReadOnly(s.game.model());
+  return {};
+}
+
 std::string MakeLicenceReadOnly(Scene& s) {
   MakeReadOnly(s.game.licence());
   return {};
@@ -289,10 +294,7 @@ std::vector<Case> Cases() {
           .Fails(File::kModel, "There is not enough space on the disk.",
                  "Disk full."),
       Row("ReadOnlyModel")
-          .Prepare([](Scene& s) {
-            MakeReadOnly(s.game.model());
-            return std::string();
-          })
+          .Prepare(MakeModelReadOnly)
           .Fails(File::kModel, "Access is denied.", "Access denied."),
       Row("ModelSourceMissing")
           .Prepare([](Scene& s) {

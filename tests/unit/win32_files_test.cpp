@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "platform/win32_files.h"
+#include "tests/unit/win32_test_folder.h"
 
 namespace {
 
 using platform::kPathRoom;
+using unit::Folder;
+using unit::Read;
+using unit::Write;
 
 std::wstring CurrentFolder() {
   wchar_t folder[MAX_PATH];
@@ -19,60 +23,6 @@ std::wstring CurrentFolder() {
   std::wstring text(folder, n);
   if (!text.empty() && text.back() != L'\\') text += L'\\';
   return text;
-}
-
-// A fresh folder of the test's own, removed with what it holds.
-class Folder {
- public:
-  Folder() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    path_ = std::wstring(temp) + L"switcher-unit-" +
-            std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(GetTickCount());
-    CreateDirectoryW(path_.c_str(), nullptr);
-  }
-  ~Folder() {
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        DeleteFileW((path_ + L"\\" + found.cFileName).c_str());
-      } while (FindNextFileW(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryW(path_.c_str());
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  std::wstring operator/(const std::wstring& name) const {
-    return path_ + L"\\" + name;
-  }
-
- private:
-  std::wstring path_;
-};
-
-void Write(const std::wstring& path, const std::string& bytes) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-            nullptr);
-  CloseHandle(file);
-}
-
-std::string Read(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes(1 << 16, '\0');
-  DWORD got = 0;
-  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-  CloseHandle(file);
-  bytes.resize(got);
-  return bytes;
 }
 
 // ---- FullPath ----------------------------------------------------------------

@@ -6,69 +6,33 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/install.h"
 #include "platform/win32_files.h"
 #include "platform/win32_install.h"
+#include "tests/unit/win32_test_folder.h"
 
 namespace {
 
-std::wstring TemporaryFolder() {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring folder = std::wstring(temp) + L"switcher-install-" +
-                              std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
-}
-
-std::string Read(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  char bytes[256];
-  DWORD got = 0;
-  ReadFile(file, bytes, sizeof bytes, &got, nullptr);
-  CloseHandle(file);
-  return std::string(bytes, got);
-}
-
-// The names in the folder besides the destination's own.
-int OthersIn(const std::wstring& folder, const std::wstring& own) {
-  int others = 0;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return -1;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L".." && name != own) ++others;
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return others;
-}
-
 TEST(PutInPlace, AMoveThatFailsIsReportedAndChangesNothing) {
-  const std::wstring folder = TemporaryFolder();
-  const std::wstring destination = folder + L"\\Tarven.mox";
-  const HANDLE old = CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(old, "old", 3, &written, nullptr);
-  CloseHandle(old);
+  const unit::Folder folder;
+  const std::wstring destination = folder / L"Tarven.mox";
+  unit::Write(destination, "old");
 
   platform::BeginInstall();
   const HANDLE copy = platform::CreateTemporaryFor(destination.c_str());
   ASSERT_NE(copy, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
   WriteFile(copy, "new", 3, &written, nullptr);
   CloseHandle(copy);
   // Whoever holds the finished copy open without letting it be moved keeps
   // it from taking the destination's place.
-  std::wstring temporary;
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((destination + L".~*.tmp").c_str(), &found);
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   FindClose(search);
-  temporary = folder + L"\\" + found.cFileName;
+  const std::wstring temporary = folder / found.cFileName;
   const HANDLE holder = CreateFileW(temporary.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                     nullptr);
@@ -79,11 +43,11 @@ TEST(PutInPlace, AMoveThatFailsIsReportedAndChangesNothing) {
   CloseHandle(holder);
   EXPECT_FALSE(platform::EndInstall(false));
   EXPECT_NE(error, 0u);
-  EXPECT_EQ(Read(destination), "old");
+  EXPECT_EQ(unit::Read(destination), "old");
+  // The copy stays while it is held; nothing else may be left.
   DeleteFileW(temporary.c_str());
-  EXPECT_EQ(OthersIn(folder, L"Tarven.mox"), 0) << "an old file was left aside";
-  DeleteFileW(destination.c_str());
-  RemoveDirectoryW(folder.c_str());
+  EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"Tarven.mox"})
+      << "an old file was left aside";
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// A throwaway folder for the Windows unit tests, and its files read and
+// written whole.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace unit {
+
+// A fresh folder of the test's own, removed with what it holds.
+class Folder {
+ public:
+  Folder() {
+    static int count = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    path_ = std::wstring(temp) + L"switcher-unit-" +
+            std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++count);
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~Folder() {
+    for (const std::wstring& name : Names()) DeleteFileW((*this / name).c_str());
+    RemoveDirectoryW(path_.c_str());
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  std::wstring operator/(const std::wstring& name) const {
+    return path_ + L"\\" + name;
+  }
+
+  // The names of what the folder holds.
+  std::vector<std::wstring> Names() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((*this / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+  }
+
+ private:
+  std::wstring path_;
+};
+
+inline void Write(const std::wstring& path, const std::string& bytes) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+            nullptr);
+  CloseHandle(file);
+}
+
+// The file's bytes, or "<missing>".
+inline std::string Read(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(1 << 16, '\0');
+  DWORD got = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(file);
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace unit
