@@ -11,7 +11,7 @@
 #include "platform/command.h"
 #include "platform/copy.h"
 #include "platform/platform.h"
-#include "platform/win32_files.h"
+#include "platform/win32_support.h"
 
 namespace platform {
 

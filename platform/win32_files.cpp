@@ -1,200 +1,193 @@
-#include "platform/win32_files.h"
+// Windows: the file operations of an install (files.h), in wide-character
+// calls throughout, so that no folder name goes through the ANSI code page,
+// and on "\\?\" paths, which MAX_PATH does not limit.
+#include <windows.h>
 
-namespace platform {
+#include "platform/files.h"
+#include "platform/win32_support.h"
+
+namespace platform::files {
 namespace {
 
-// Appends `text` at `at` in a path buffer; returns the new end, or nullptr
-// when the path would not fit.
-wchar_t* Append(wchar_t* path, wchar_t* at, const wchar_t* text) {
-  for (; *text != L'\0'; ++text) {
-    if (at - path >= static_cast<long long>(kPathRoom) - 1) return nullptr;
-    *at++ = *text;
-  }
-  *at = L'\0';
-  return at;
+wchar_t scratch[kPathRoom];
+wchar_t pattern[kPathRoom];  // a folder's entries, for FindFirstFileW
+// Large enough that the calls (each a trip through Wine's emulation) are
+// few, small enough to stay in the processor's cache.
+char buffer[256 << 10];
+
+// Interruptions arrive on a thread of the console's own; this guard keeps
+// them out while the install's record changes.
+CRITICAL_SECTION guard;
+bool guard_ready = false;
+void (*settle_hook)() = nullptr;
+
+void PrepareGuard() {
+  if (guard_ready) return;
+  InitializeCriticalSection(&guard);
+  guard_ready = true;
 }
 
-// `file` with ".~PID.N.EXT" added, in `name`; false when it does not fit.
-bool SideName(const wchar_t* file, wchar_t attempt, const wchar_t* extension,
-              wchar_t* name) {
-  wchar_t tail[] = L".~00000000.0.";
-  DWORD id = GetCurrentProcessId();
-  for (int digit = 9; digit >= 2; --digit, id >>= 4) {
-    tail[digit] = L"0123456789abcdef"[id & 15];
-  }
-  tail[11] = attempt;
-  wchar_t* at = Append(name, name, file);
-  if (at != nullptr) at = Append(name, at, tail);
-  return at != nullptr && Append(name, at, extension) != nullptr;
+// Ctrl+C, Ctrl+Break or the console window closing: the install is settled
+// before the default handler ends the process. The guard stays taken, so
+// that the install cannot move anything meanwhile.
+BOOL WINAPI OnConsoleEnd(DWORD) {
+  EnterCriticalSection(&guard);
+  if (settle_hook != nullptr) settle_hook();
+  return FALSE;
 }
 
-// Tries `attempt` (which returns 0 or an error code) again with growing
-// sleeps for about two seconds while it is refused as a virus scanner or the
-// search indexer refuses it when it holds the file for a moment. Returns 0 or
-// the last error code.
-template <typename Attempt>
-DWORD Patiently(Attempt attempt) {
-  constexpr DWORD kPatience = 2000;  // milliseconds in all
-  DWORD waited = 0;
-  for (DWORD sleep = 10;; sleep *= 2) {
-    const DWORD error = attempt();
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-        waited >= kPatience) {
-      return error;
-    }
-    if (sleep > kPatience - waited) sleep = kPatience - waited;
-    Sleep(sleep);
-    waited += sleep;
-  }
+Error Attributes(const PathChar* path, DWORD& attributes) {
+  attributes = GetFileAttributesW(path);
+  return attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
 }
 
 }  // namespace
 
-DWORD FullPath(std::string_view written, wchar_t* path, wchar_t* scratch) {
-  if (written.empty() || written.size() >= kPathRoom) return ERROR_INVALID_NAME;
-  const int n =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, written.data(),
-                          static_cast<int>(written.size()), path, kPathRoom - 1);
-  if (n == 0) return GetLastError();
-  path[n] = L'\0';
-  const DWORD full_length = GetFullPathNameW(path, kPathRoom, scratch, nullptr);
-  if (full_length == 0) return GetLastError();
-  if (full_length >= kPathRoom) return ERROR_FILENAME_EXCED_RANGE;
+Error SystemPath(std::string_view written, PathChar* path) {
+  return FullPath(written, path, scratch);
+}
 
-  const wchar_t* rest = scratch;
-  wchar_t* at = path;
-  if (scratch[0] == L'\\' && scratch[1] == L'\\') {
-    if (scratch[2] != L'?' && scratch[2] != L'.') {  // \\server\share\...
-      at = Append(path, at, L"\\\\?\\UNC");
-      rest = scratch + 1;
-    }
-  } else {
-    at = Append(path, at, L"\\\\?\\");
+bool NameTaken(Error error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+Error TooLong() { return ERROR_FILENAME_EXCED_RANGE; }
+Error NoRoom() { return ERROR_NOT_ENOUGH_MEMORY; }
+
+unsigned long OwnId() { return GetCurrentProcessId(); }
+
+bool Running(unsigned long id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+void ForEachName(const PathChar* folder, void (*visit)(const PathChar*, void*),
+                 void* context) {
+  const int length = lstrlenW(folder);
+  if (length + 3 > static_cast<int>(kPathRoom)) return;
+  lstrcpyW(pattern, folder);
+  lstrcpyW(pattern + length, L"\\*");
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    visit(found.cFileName, context);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+Error OpenSource(const PathChar* path, Handle& in) {
+  in = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return GetLastError();
+  Error error = 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(in) != FILE_TYPE_DISK) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (!GetFileInformationByHandle(in, &info)) {
+    error = GetLastError();
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    error = ERROR_ACCESS_DENIED;
   }
-  if (at == nullptr || Append(path, at, rest) == nullptr) {
-    return ERROR_FILENAME_EXCED_RANGE;
+  if (error != 0) CloseHandle(in);
+  return error;
+}
+
+// The read-only attribute is checked here: Windows would enforce it on the
+// move, but Wine does not.
+Error CheckDestination(const PathChar* path) {
+  DWORD attributes = 0;
+  if (const Error error = Attributes(path, attributes)) {
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  }
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    return ERROR_ACCESS_DENIED;
   }
   return 0;
 }
 
-HANDLE CreateTemporary(const wchar_t* beside, wchar_t* name) {
-  for (wchar_t attempt = L'0'; attempt <= L'9'; ++attempt) {
-    if (!SideName(beside, attempt, L"tmp", name)) {
-      SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      break;
-    }
-    // FILE_SHARE_DELETE: Ctrl+C may delete it while it is being written.
-    const HANDLE file =
-        CreateFileW(name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-      return file;
-    }
+// The new file takes the permissions of its folder, as a copy does.
+Error CreateNew(const PathChar* path, const PathChar*, Handle& out) {
+  // FILE_SHARE_DELETE: Ctrl+C may remove it while it is being written.
+  out = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  return out == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+Error CopyAll(Handle in, Handle out, bool& reading) {
+  return CopyContents(in, out, buffer, sizeof buffer, reading);
+}
+
+Error Flush(Handle file) { return FlushFileBuffers(file) ? 0 : GetLastError(); }
+Error Close(Handle file) { return CloseHandle(file) ? 0 : GetLastError(); }
+
+Error AwaitReplaceable(const PathChar* file) {
+  DWORD attributes = 0;
+  if (Attributes(file, attributes) != 0) return 0;
+  return WaitUntilReplaceable(file);
+}
+
+Error KeepAside(const PathChar* file, const PathChar* aside, Kept& kept) {
+  kept = Kept::kNothing;
+  DWORD attributes = 0;
+  if (const Error error = Attributes(file, attributes)) {
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
   }
-  return INVALID_HANDLE_VALUE;
-}
-
-DWORD KeepAside(const wchar_t* file, wchar_t* aside, bool& linked) {
-  for (wchar_t attempt = L'0'; attempt <= L'9'; ++attempt) {
-    if (!SideName(file, attempt, L"old", aside)) return ERROR_FILENAME_EXCED_RANGE;
-    linked = CreateHardLinkW(aside, file, nullptr) != 0;
-    DWORD error = linked ? 0 : GetLastError();
-    if (error != 0 && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-      error = MoveWaitingOutHolds(file, aside, MOVEFILE_WRITE_THROUGH);
-    }
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
-  }
-  return ERROR_FILE_EXISTS;
-}
-
-DWORD MoveWaitingOutHolds(const wchar_t* from, const wchar_t* to, DWORD flags) {
-  return Patiently([&] { return MoveFileExW(from, to, flags) ? 0 : GetLastError(); });
-}
-
-DWORD DeleteWaitingOutHolds(const wchar_t* file) {
-  return Patiently([&] { return DeleteFileW(file) ? 0 : GetLastError(); });
-}
-
-DWORD WaitUntilReplaceable(const wchar_t* file) {
-  return Patiently([&]() -> DWORD {
-    const HANDLE probe = CreateFileW(
-        file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return GetLastError();
-    CloseHandle(probe);
+  // Waited for first: a hard link to a file another program holds could not
+  // be removed again.
+  if (const Error error = WaitUntilReplaceable(file)) return error;
+  if (CreateHardLinkW(aside, file, nullptr)) {
+    kept = Kept::kLinked;
     return 0;
-  });
+  }
+  const Error error = GetLastError();
+  if (NameTaken(error)) return error;
+  // No hard links here (FAT, say): the file itself moves aside. Wine moves
+  // the file a symbolic link leads to instead of the link, which is why the
+  // link is tried first.
+  const Error moved = MoveWaitingOutHolds(file, aside, MOVEFILE_WRITE_THROUGH);
+  if (moved == 0) kept = Kept::kMoved;
+  return moved;
 }
 
-DWORD CopyContents(HANDLE in, HANDLE out, char* buffer, DWORD size,
-                   WriteCall write) {
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(in, buffer, size, &got, nullptr)) return GetLastError();
-    if (got == 0) return 0;
-    // Wine reports a write cut short by a full disk as a success with fewer
-    // bytes; the next write says why.
-    for (DWORD done = 0; done < got;) {
-      DWORD put = 0;
-      if (!write(out, buffer + done, got - done, &put, nullptr)) {
-        return GetLastError();
-      }
-      if (put == 0) return ERROR_WRITE_FAULT;
-      done += put;
-    }
-  }
+Error Replace(const PathChar* from, const PathChar* to) {
+  return MoveWaitingOutHolds(from, to,
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-void WriteError(const wchar_t* text, DWORD length) {
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  DWORD written = 0;
-  if (GetConsoleMode(err, &mode)) {
-    WriteConsoleW(err, text, length, &written, nullptr);
-    return;
-  }
-  UINT code_page = GetConsoleOutputCP();
-  if (code_page == 0) code_page = CP_OEMCP;
-  char bytes[4 * 4096];
-  const int size =
-      WideCharToMultiByte(code_page, 0, text, static_cast<int>(length), bytes,
-                          sizeof bytes, nullptr, nullptr);
-  if (size > 0) WriteFile(err, bytes, static_cast<DWORD>(size), &written, nullptr);
+Error Remove(const PathChar* path) { return DeleteWaitingOutHolds(path); }
+
+// Every move is made with MOVEFILE_WRITE_THROUGH: it has reached the disk
+// when the call returns, and Windows keeps its folders' entries itself.
+void SyncFolderOf(const PathChar*) {}
+
+void CatchInterruptions(void (*settle)()) {
+  static bool handler_set = false;
+  PrepareGuard();
+  EnterCriticalSection(&guard);
+  settle_hook = settle;
+  LeaveCriticalSection(&guard);
+  if (!handler_set) handler_set = SetConsoleCtrlHandler(OnConsoleEnd, TRUE) != 0;
 }
 
-bool Fail(std::string_view file, DWORD error) {
-  wchar_t text[4096];
-  constexpr DWORD kWordsRoom = 512;
-  // The file as the command line names it; a name too long for the line is
-  // cut short, the words never. UTF-8 has no fewer bytes than UTF-16 units.
-  constexpr std::size_t kNameRoom = 4096 - kWordsRoom - 2;
-  const std::size_t bytes = file.size() < kNameRoom ? file.size() : kNameRoom;
-  const int name_length =
-      MultiByteToWideChar(CP_UTF8, 0, file.data(), static_cast<int>(bytes), text,
-                          static_cast<int>(kNameRoom));
-  DWORD n = name_length > 0 ? static_cast<DWORD>(name_length) : 0;
-  text[n++] = L':';
-  text[n++] = L' ';
-  const DWORD start = n;
-  n += FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                          FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                      nullptr, error, 0, text + n, kWordsRoom - 4, nullptr);
-  while (n > start && (text[n - 1] == L' ' || text[n - 1] == L'\r' ||
-                       text[n - 1] == L'\n')) {
-    --n;
-  }
-  if (n == start) {  // no words for the code: its number
-    wchar_t digits[10];
-    DWORD count = 0;
-    for (DWORD rest = error; count == 0 || rest != 0; rest /= 10) {
-      digits[count++] = static_cast<wchar_t>(L'0' + rest % 10);
-    }
-    while (count > 0) text[n++] = digits[--count];
-  }
-  text[n++] = L'\r';
-  text[n++] = L'\n';
-  WriteError(text, n);
-  return false;
+void StopCatchingInterruptions() {
+  PrepareGuard();
+  EnterCriticalSection(&guard);
+  settle_hook = nullptr;
+  LeaveCriticalSection(&guard);
 }
 
-}  // namespace platform
+void HoldInterruptions() {
+  PrepareGuard();
+  EnterCriticalSection(&guard);
+}
+
+void LetInterruptionsThrough() { LeaveCriticalSection(&guard); }
+
+void Report(std::string_view shown, Error error, const PathChar*) {
+  ReportError(shown, error);
+}
+
+}  // namespace platform::files

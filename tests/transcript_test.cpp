@@ -23,27 +23,35 @@ std::vector<std::string> PicturesOf(Variant v) {
           folder + FileStem(v) + "_rear.jpg"};
 }
 
-// Why a copy failed, and what the program says of it: the vehicle's file as
-// the command line names it, then natively the Windows command interpreter's
-// words, under Wine the words Wine's system messages have for the error.
-enum class Missing { kNothing, kFile, kPath };
+// Why a copy failed, and what the program says of it: the file that is
+// missing, as the command line names it (the design's file when the add-on's
+// side is missing, else the vehicle's), then natively the Windows command
+// interpreter's words, under Wine the words Wine's system messages have.
+enum class Missing { kNothing, kSourceFile, kSourcePath, kPath };
 
-const char kModelShown[] =
-    "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: ";
-const char kLicenceShown[] =
-    "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx: ";
+const char kModelShown[] = "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox";
+const char kLicenceShown[] = "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
 
-std::string CopySaid(Missing missing, const std::string& file) {
+std::string SourceShown(Variant v, const char* suffix) {
+  return std::string("files\\ZT9\\QVL_Tarven\\") + FileStem(v) + suffix;
+}
+
+std::string CopySaid(Missing missing, const std::string& source,
+                     const std::string& destination) {
   const bool wine = UnderWine();
+  const std::string file_words =
+      wine ? ": File not found.\r\n" : ": The system cannot find the file specified.\n";
+  const std::string path_words =
+      wine ? ": Path not found.\r\n" : ": The system cannot find the path specified.\n";
   switch (missing) {
     case Missing::kNothing:
       break;
-    case Missing::kFile:
-      return file + (wine ? "File not found.\r\n"
-                          : "The system cannot find the file specified.\n");
+    case Missing::kSourceFile:
+      return source + file_words;
+    case Missing::kSourcePath:
+      return source + path_words;
     case Missing::kPath:
-      return file + (wine ? "Path not found.\r\n"
-                          : "The system cannot find the path specified.\n");
+      return destination + path_words;
   }
   return "";
 }
@@ -109,8 +117,9 @@ struct Case {
   }
 
   Said SaidOnError() const {
-    return {CopySaid(model_missing, kModelShown),
-            CopySaid(licence_missing, kLicenceShown),
+    return {CopySaid(model_missing, SourceShown(failed_variant, ".mox"), kModelShown),
+            CopySaid(licence_missing, SourceShown(failed_variant, "Lic.ptx"),
+                     kLicenceShown),
             PictureComplaints(pictures)};
   }
   std::string Err() const {
@@ -266,12 +275,12 @@ std::vector<Case> Cases() {
       Row("FilesFolderMissing", "1\n4\n2\nn\n",
           en_road + en_end(zivil, Copy::kFailed))
           .Prepare(RemoveFiles)
-          .Fails(en, zivil, Missing::kPath, Missing::kPath),
+          .Fails(en, zivil, Missing::kSourcePath, Missing::kSourcePath),
       Row("LicenceSourceMissing", "1\n4\n2\ny\n",
           en_road + en_end(zivil, Copy::kFailed))
           .Prepare(RemoveZivilLicence)
           .Shows(zivil)
-          .Fails(en, zivil, Missing::kNothing, Missing::kFile),
+          .Fails(en, zivil, Missing::kNothing, Missing::kSourceFile),
       Row("VehicleFolderMissing", "1\n4\n1\nn\n",
           en_road + en_end(task_unit, Copy::kFailed))
           .Prepare(RemoveVehicle)

@@ -1,5 +1,6 @@
-// The Windows layer's file helpers, each on its own: full paths, the names of
-// temporary files, and a copy whose writes come back short.
+// The Windows layer's file helpers, each on its own: full paths, waiting out
+// a hold and nothing else, a side name that is taken, a flush that fails,
+// and a copy whose writes come back short.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_files.h"
+#include "platform/files.h"
+#include "platform/win32_support.h"
 #include "tests/unit/win32_test_folder.h"
 
 namespace {
@@ -76,44 +78,91 @@ INSTANTIATE_TEST_SUITE_P(Win32, FullPath, testing::ValuesIn(PathCases()),
                            return std::string(param.param.name);
                          });
 
-// ---- temporary names ------------------------------------------------------------
+// ---- waiting out a hold -----------------------------------------------------------
 
-std::wstring TemporaryName(const std::wstring& beside, int attempt) {
-  std::wstring id(8, L'0');
-  DWORD rest = GetCurrentProcessId();
-  for (int digit = 7; digit >= 0; --digit, rest >>= 4) {
-    id[static_cast<std::size_t>(digit)] = L"0123456789abcdef"[rest & 15];
-  }
-  return beside + L".~" + id + L"." + std::to_wstring(attempt) + L".tmp";
+struct PatienceCase {
+  const char* name;
+  std::vector<DWORD> outcomes;  // what each try returns; the last one repeats
+  std::size_t tries;            // how many tries are made
+  DWORD result;
+  DWORD paused;  // milliseconds paused in all
+};
+
+void PrintTo(const PatienceCase& tc, std::ostream* os) { *os << tc.name; }
+
+const PatienceCase kPatienceCases[] = {
+    {"DoneAtOnce", {0}, 1, 0, 0},
+    {"AMissingFolderIsNoHold", {ERROR_PATH_NOT_FOUND}, 1, ERROR_PATH_NOT_FOUND, 0},
+    {"AMissingFileIsNoHold", {ERROR_FILE_NOT_FOUND}, 1, ERROR_FILE_NOT_FOUND, 0},
+    {"AFullDiskIsNoHold", {ERROR_DISK_FULL}, 1, ERROR_DISK_FULL, 0},
+    {"AMomentsSharingViolation",
+     {ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, 0}, 3, 0, 30},
+    {"AMomentsAccessDenied", {ERROR_ACCESS_DENIED, 0}, 2, 0, 10},
+    {"AHoldThenAnotherFailure",
+     {ERROR_SHARING_VIOLATION, ERROR_PATH_NOT_FOUND}, 2, ERROR_PATH_NOT_FOUND, 10},
+    // 10 + 20 + ... + 640 ms, then the rest of the two seconds.
+    {"AHoldThatLasts", {ERROR_SHARING_VIOLATION}, 9, ERROR_SHARING_VIOLATION, 2000},
+};
+
+class Patience : public testing::TestWithParam<PatienceCase> {};
+
+DWORD paused_in_all = 0;
+void WINAPI CountPause(DWORD milliseconds) { paused_in_all += milliseconds; }
+
+TEST_P(Patience, OnlyAHoldIsWaitedOut) {
+  const PatienceCase& tc = GetParam();
+  std::size_t tries = 0;
+  paused_in_all = 0;
+
+  const DWORD result = platform::Patiently(
+      [&] {
+        const std::size_t at = tries < tc.outcomes.size() ? tries : tc.outcomes.size() - 1;
+        ++tries;
+        return tc.outcomes[at];
+      },
+      CountPause);
+
+  EXPECT_EQ(result, tc.result);
+  EXPECT_EQ(tries, tc.tries);
+  EXPECT_EQ(paused_in_all, tc.paused);
 }
 
-TEST(CreateTemporary, TakesTheNextNameWhenALeftoverHasIt) {
+INSTANTIATE_TEST_SUITE_P(Win32, Patience, testing::ValuesIn(kPatienceCases),
+                         [](const testing::TestParamInfo<PatienceCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// ---- keeping a file aside, flushing ------------------------------------------------
+
+TEST(KeepAside, ANameThatIsTakenIsSaidToBeTakenAndLeftAlone) {
   Folder folder;
-  const std::wstring beside = folder / L"Tarven.mox";
-  Write(TemporaryName(beside, 0), "left by an earlier process");
-  std::vector<wchar_t> name(kPathRoom);
+  const std::wstring file = folder / L"Tarven.mox";
+  const std::wstring aside = folder / L"Tarven.mox.old";
+  Write(file, "game");
+  Write(aside, "left by an earlier process");
+  platform::files::Kept kept = platform::files::Kept::kLinked;
 
-  const HANDLE file = platform::CreateTemporary(beside.c_str(), name.data());
+  const platform::files::Error error =
+      platform::files::KeepAside(file.c_str(), aside.c_str(), kept);
 
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_TRUE(platform::files::NameTaken(error)) << error;
+  EXPECT_EQ(kept, platform::files::Kept::kNothing);
+  EXPECT_EQ(Read(file), "game");
+  EXPECT_EQ(Read(aside), "left by an earlier process");
+}
+
+TEST(Flush, AFlushThatFailsIsAnError) {
+  Folder folder;
+  Write(folder / L"in", "bytes");
+  // Opened for reading only: there is nothing it may flush.
+  const HANDLE file = CreateFileW((folder / L"in").c_str(), GENERIC_READ, 0,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+
+  const platform::files::Error error = platform::files::Flush(file);
+
   CloseHandle(file);
-  EXPECT_EQ(std::wstring(name.data()), TemporaryName(beside, 1));
-  EXPECT_EQ(Read(TemporaryName(beside, 0)), "left by an earlier process");
-  EXPECT_EQ(Read(TemporaryName(beside, 1)), "");
-}
-
-TEST(CreateTemporary, GivesUpWhenEveryNameIsTaken) {
-  Folder folder;
-  const std::wstring beside = folder / L"Tarven.mox";
-  for (int attempt = 0; attempt <= 9; ++attempt) {
-    Write(TemporaryName(beside, attempt), "taken");
-  }
-  std::vector<wchar_t> name(kPathRoom);
-
-  const HANDLE file = platform::CreateTemporary(beside.c_str(), name.data());
-
-  EXPECT_EQ(file, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_NE(error, 0u);
 }
 
 // ---- short writes --------------------------------------------------------------
@@ -146,8 +195,9 @@ TEST(CopyContents, CarriesOnAfterAShortWrite) {
                                  nullptr, CREATE_NEW, 0, nullptr);
   char buffer[256];
 
-  const DWORD error =
-      platform::CopyContents(in, out, buffer, sizeof buffer, ShortFirstWrite);
+  bool reading = true;
+  const DWORD error = platform::CopyContents(in, out, buffer, sizeof buffer,
+                                             reading, ShortFirstWrite);
 
   CloseHandle(in);
   CloseHandle(out);
@@ -162,11 +212,13 @@ TEST(CopyContents, AWriteThatWritesNothingFails) {
                                 nullptr, OPEN_EXISTING, 0, nullptr);
   char buffer[256];
 
-  const DWORD error =
-      platform::CopyContents(in, nullptr, buffer, sizeof buffer, WritesNothing);
+  bool reading = true;
+  const DWORD error = platform::CopyContents(in, nullptr, buffer, sizeof buffer,
+                                             reading, WritesNothing);
 
   CloseHandle(in);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_WRITE_FAULT));
+  EXPECT_FALSE(reading) << "the write failed, not the read";
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// What an install finds and leaves beside the file it replaces: the side
+// names of earlier runs (temporaries ".tmp" and old files kept aside ".old",
+// named after the file and the id of the run's process), which it steps
+// over while it works and clears once it has succeeded, and only then; and
+// nothing else that lies there.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCopy[] = "COPY \"files\\design.mox\" \"game\\Tarven.mox\" > NUL";
+
+// This process's id as side names write it.
+std::string OwnId() {
+#ifdef _WIN32
+  unsigned long id = GetCurrentProcessId();
+#else
+  unsigned long id = static_cast<unsigned long>(getpid());
+#endif
+  std::string hex(8, '0');
+  for (int digit = 7; digit >= 0; --digit, id >>= 4) {
+    hex[static_cast<std::size_t>(digit)] = "0123456789abcdef"[id & 15];
+  }
+  return hex;
+}
+
+// "{own}" in a name stands for this process's id.
+std::string Named(std::string name) {
+  const std::size_t at = name.find("{own}");
+  if (at != std::string::npos) name.replace(at, 5, OwnId());
+  return name;
+}
+
+struct Leftovers {
+  const char* name;
+  std::vector<std::string> planted;  // beside game\Tarven.mox
+  bool source_there;
+  bool installs;
+  std::vector<std::string> stay;  // of the planted ones, those still there
+};
+
+void PrintTo(const Leftovers& tc, std::ostream* os) { *os << tc.name; }
+
+// The id 00000000 never names a running process.
+const Leftovers kCases[] = {
+    {"ThisIdsNamesAreSteppedOverThenCleared",
+     {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.0.old", "Tarven.mox.~{own}.1.old"},
+     true, true, {}},
+    {"AnEndedRunsFilesAreCleared",
+     {"Tarven.mox.~00000000.0.tmp", "Tarven.mox.~00000000.3.old",
+      "tarven.MOX.~00000000.0.old"},
+     true, true, {}},
+    {"OtherNamesStay",
+     {"Tarven.mox.bak", "Other.mox.~00000000.0.tmp", "Tarven.mox.~0000000.0.tmp",
+      "Tarven.mox.~0000000g.0.tmp", "Tarven.mox.~00000000.x.old",
+      "Tarven.mox.~00000000.0.tmp.keep", "Tarven.mox.~00000000.0.new",
+      "Tarven.mo.~00000000.0.tmp"},
+     true, true,
+     {"Tarven.mox.bak", "Other.mox.~00000000.0.tmp", "Tarven.mox.~0000000.0.tmp",
+      "Tarven.mox.~0000000g.0.tmp", "Tarven.mox.~00000000.x.old",
+      "Tarven.mox.~00000000.0.tmp.keep", "Tarven.mox.~00000000.0.new",
+      "Tarven.mo.~00000000.0.tmp"}},
+    // An old file kept aside may be the last copy of the old design.
+    {"AFailedInstallClearsNothing",
+     {"Tarven.mox.~00000000.0.tmp", "Tarven.mox.~00000000.0.old"},
+     false, false,
+     {"Tarven.mox.~00000000.0.tmp", "Tarven.mox.~00000000.0.old"}},
+    {"EveryTemporaryNameTaken",
+     {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.1.tmp", "Tarven.mox.~{own}.2.tmp",
+      "Tarven.mox.~{own}.3.tmp", "Tarven.mox.~{own}.4.tmp", "Tarven.mox.~{own}.5.tmp",
+      "Tarven.mox.~{own}.6.tmp", "Tarven.mox.~{own}.7.tmp", "Tarven.mox.~{own}.8.tmp",
+      "Tarven.mox.~{own}.9.tmp"},
+     true, false,
+     {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.1.tmp", "Tarven.mox.~{own}.2.tmp",
+      "Tarven.mox.~{own}.3.tmp", "Tarven.mox.~{own}.4.tmp", "Tarven.mox.~{own}.5.tmp",
+      "Tarven.mox.~{own}.6.tmp", "Tarven.mox.~{own}.7.tmp", "Tarven.mox.~{own}.8.tmp",
+      "Tarven.mox.~{own}.9.tmp"}},
+};
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SideNames : public testing::TestWithParam<Leftovers> {};
+
+TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
+  const Leftovers& tc = GetParam();
+  const fs::path before = fs::current_path();
+  const fs::path folder =
+      fs::temp_directory_path() / ("switcher-install-" + std::string(tc.name));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "files");
+  fs::create_directories(folder / "game");
+  fs::current_path(folder);
+  if (tc.source_there) std::ofstream("files/design.mox") << "new";
+  std::ofstream("game/Tarven.mox") << "old";
+  for (const std::string& name : tc.planted) {
+    std::ofstream(fs::path("game") / Named(name)) << "left";
+  }
+
+  testing::internal::CaptureStderr();
+  const bool installed = platform::RunCommand(kCopy);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string model = Read("game/Tarven.mox");
+  const std::vector<std::string> names = Names("game");
+  fs::current_path(before);
+  fs::remove_all(folder);
+
+  EXPECT_EQ(installed, tc.installs) << said;
+  EXPECT_EQ(model, tc.installs ? "new" : "old");
+  std::vector<std::string> expected = {"Tarven.mox"};
+  for (const std::string& name : tc.stay) expected.push_back(Named(name));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  if (!tc.installs) {
+    EXPECT_NE(said, "") << "a failure must be reported";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, SideNames, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Leftovers>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
