@@ -41,6 +41,24 @@ const char* Shown(File file) {
              ? "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox"
              : "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
 }
+// The Zivil design's files as the command lines name them.
+const char kZivilModelSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox";
+const char kZivilLicenceSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivilLic.ptx";
+
+// One line of a failed install's error output: the file it names, and the
+// system's words natively and under Wine.
+struct Failure {
+  std::string shown;
+  std::string native_words;
+  std::string wine_words;
+};
+
+// A file call of the native program's install that fails with an I/O error,
+// through a preloaded library: the `at`-th of the calls named.
+struct FailingCall {
+  std::string calls;  // as SWITCHER_FAULT_CALLS takes them
+  int at = 0;
+};
 
 // How the game holds its model open while the program runs (Windows only:
 // POSIX has no share modes).
@@ -69,12 +87,10 @@ struct Case {
   // Natively, hard links fail as on a file system without them (FAT), so
   // that the old files are moved aside instead.
   bool without_hard_links = false;
-  // A failed install: the file named in the error, and the system's words
-  // natively and under Wine; then both files are as they were before.
-  bool fails = false;
-  File failed_file = File::kModel;
-  std::string native_words;
-  std::string wine_words;
+  FailingCall failing_call;
+  // A failed install: what its error lines say, in order; then both files
+  // are as they were before.
+  std::vector<Failure> failures;
   Holds model_before = Holds::kOriginal;
   Holds licence_before = Holds::kOriginal;
   // Files a link leads to (relative to the game's root) and what each must
@@ -101,13 +117,20 @@ struct Case {
     without_hard_links = true;
     return *this;
   }
-  Case& Fails(File file, std::string native, std::string wine) {
-    fails = true;
-    failed_file = file;
-    native_words = std::move(native);
-    wine_words = std::move(wine);
+  // Natively, the `at`-th of these calls fails with an I/O error.
+  Case& FailsCall(std::string calls, int at) {
+    failing_call = {std::move(calls), at};
     return *this;
   }
+  Case& Fails(File file, std::string native, std::string wine) {
+    return FailsOn(Shown(file), std::move(native), std::move(wine));
+  }
+  // A failure said of a file named as the command line names it.
+  Case& FailsOn(std::string shown, std::string native, std::string wine) {
+    failures.push_back({std::move(shown), std::move(native), std::move(wine)});
+    return *this;
+  }
+  bool fails() const { return !failures.empty(); }
   // What the vehicle's places held before the install, where not its files.
   Case& Before(Holds model, Holds licence) {
     model_before = model;
@@ -120,9 +143,12 @@ struct Case {
   }
 
   std::string Err() const {
-    if (!fails) return "";
-    return std::string(Shown(failed_file)) + ": " +
-           (UnderWine() ? wine_words + "\r\n" : native_words + "\n");
+    std::string err;
+    for (const Failure& failure : failures) {
+      err += failure.shown + ": " +
+             (UnderWine() ? failure.wine_words + "\r\n" : failure.native_words + "\n");
+    }
+    return err;
   }
 };
 
@@ -296,16 +322,35 @@ std::vector<Case> Cases() {
       Row("ReadOnlyModel")
           .Prepare(MakeModelReadOnly)
           .Fails(File::kModel, "Access is denied.", "Access denied."),
+      // The add-on's side is missing: the error names the design's file.
       Row("ModelSourceMissing")
           .Prepare([](Scene& s) {
             fs::remove(s.game.designs() / "TarvenZivil.mox");
             return std::string();
           })
-          .Fails(File::kModel, "The system cannot find the file specified.",
-                 "File not found."),
+          .FailsOn(kZivilModelSource, "The system cannot find the file specified.",
+                   "File not found."),
+      // The program is not in the add-on's folder.
+      Row("FilesFolderMissing")
+          .Prepare([](Scene& s) {
+            fs::remove_all(s.game.addon() / "files");
+            return std::string();
+          })
+          .FailsOn(kZivilModelSource, "The system cannot find the path specified.",
+                   "Path not found.")
+          .FailsOn(kZivilLicenceSource, "The system cannot find the path specified.",
+                   "Path not found."),
       Row("ModelSourceIsADevice")
           .Prepare(ModelSourceIsADevice)
-          .Fails(File::kModel, "Access is denied.", "Access denied."),
+          .FailsOn(kZivilModelSource, "Access is denied.", "Access denied."),
+      // A disk that fails to flush the model's copy: it never takes the
+      // model's place.
+      Row("FlushOfTheModelFails")
+          .FailsCall("flush", 1)
+          .Fails(File::kModel, "Input/output error", ""),
+      Row("FlushOfTheLicenceFails")
+          .FailsCall("flush", 2)
+          .Fails(File::kLicence, "Input/output error", ""),
       // The game runs and keeps its model open: it cannot be replaced.
       Row("ModelHeldByTheRunningGame")
           .Prepare(OnlyUnderWine)
@@ -326,12 +371,29 @@ std::vector<Case> Cases() {
                  "Path not found.")
           .Before(Holds::kOriginal, Holds::kMissing),
 
+      // The replacement itself fails once both copies are ready: the files
+      // already switched or kept aside go back. Only renames into the
+      // vehicle's folders count: with hard links, the model's replacement
+      // is the first, the licence's the second.
+      Row("ReplacingTheModelFails")
+          .FailsCall("rename", 1)
+          .Fails(File::kModel, "Input/output error", ""),
+      Row("ReplacingTheLicenceFails")
+          .FailsCall("rename", 2)
+          .Fails(File::kLicence, "Input/output error", ""),
+
       // Where there are no hard links, the old files move aside instead.
       Row("FileSystemWithoutHardLinks").WithoutHardLinks(),
-      Row("WithoutHardLinksTheLicenceFails")
+      // Both old files have moved aside (the first two renames); then a
+      // replacement fails, and both go back.
+      Row("WithoutHardLinksReplacingTheModelFails")
           .WithoutHardLinks()
-          .Prepare(MakeLicenceReadOnly)
-          .Fails(File::kLicence, "Access is denied.", "Access denied."),
+          .FailsCall("rename", 3)
+          .Fails(File::kModel, "Input/output error", ""),
+      Row("WithoutHardLinksReplacingTheLicenceFails")
+          .WithoutHardLinks()
+          .FailsCall("rename", 4)
+          .Fails(File::kLicence, "Input/output error", ""),
 
       // A virus scanner or the indexer holds the model for a moment: the
       // program waits it out.
@@ -426,6 +488,19 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = EnglishRoadInput(tc.install);
   const fs::path refused = game.root() / "refused-calls";
+  const fs::path struck = game.root() / "fault-struck";
+  if (tc.failing_call.at > 0) {
+    if (UnderWine()) {
+      GTEST_SKIP() << "Wine makes its file calls in its own libraries, which "
+                      "no library of ours stands in front of";
+    }
+    Preload(launch, FILE_CALL_FAULTS_LIBRARY);
+    launch.env_set.push_back("SWITCHER_FAULT=eio");
+    launch.env_set.push_back("SWITCHER_FAULT_CALLS=" + tc.failing_call.calls);
+    launch.env_set.push_back("SWITCHER_FAULT_AT=" + std::to_string(tc.failing_call.at));
+    launch.env_set.push_back("SWITCHER_FAULT_BELOW=" + game.vehicle().string());
+    launch.env_set.push_back("SWITCHER_FAULT_NOTE=" + struck.string());
+  }
   if (tc.without_hard_links) {
     if (UnderWine()) {
       GTEST_SKIP() << "Wine makes its hard links in its server, which no "
@@ -461,14 +536,17 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   holder.reset();
 
   ASSERT_FALSE(result.timed_out) << result.out;
-  const Copy copy = tc.fails ? Copy::kFailed : Copy::kBoth;
+  const Copy copy = tc.fails() ? Copy::kFailed : Copy::kBoth;
   EXPECT_EQ(result.out, EnglishRoad(tc.install, copy));
-  EXPECT_EQ(result.exit_status, tc.fails ? 1 : 0);
+  EXPECT_EQ(result.exit_status, tc.fails() ? 1 : 0);
   EXPECT_EQ(result.err, tc.Err());
-  ExpectHolds(game.model(), tc.fails ? tc.model_before : Holds::kInstalled,
+  ExpectHolds(game.model(), tc.fails() ? tc.model_before : Holds::kInstalled,
               File::kModel, tc.install);
-  ExpectHolds(game.licence(), tc.fails ? tc.licence_before : Holds::kInstalled,
+  ExpectHolds(game.licence(), tc.fails() ? tc.licence_before : Holds::kInstalled,
               File::kLicence, tc.install);
+  if (tc.failing_call.at > 0) {
+    EXPECT_NE(ReadFile(struck), "<missing>") << "the failing call was never made";
+  }
   for (const auto& [file, bytes] : tc.kept) {
     EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
   }

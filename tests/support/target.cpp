@@ -68,6 +68,12 @@ ChildLaunch SwitcherLaunch(const GameFolder& game) {
 }
 
 void Preload(ChildLaunch& launch, const std::string& library) {
+  for (std::string& setting : launch.env_set) {
+    if (setting.rfind("LD_PRELOAD=", 0) == 0) {
+      setting += ":" + library;
+      return;
+    }
+  }
   const char* asan = std::getenv("ASAN_OPTIONS");
   launch.env_set.push_back("LD_PRELOAD=" + library);
   launch.env_set.push_back(std::string("ASAN_OPTIONS=") +

@@ -22,7 +22,7 @@ bool UnderWine();
 ChildLaunch SwitcherLaunch(const GameFolder& game);
 
 // Loads `library`, one of the tests' own, into the native program under test
-// (LD_PRELOAD). The sanitizers' run-time wants to be loaded first; these
+// (LD_PRELOAD), after any loaded before. The sanitizers' run-time wants to be loaded first; these
 // libraries are not instrumented and only stand in front of a few calls.
 void Preload(ChildLaunch& launch, const std::string& library);
 

@@ -1,0 +1,240 @@
+// Loaded into the native program under test with LD_PRELOAD: counts the
+// program's file calls on paths below the folder SWITCHER_FAULT_BELOW names
+// (opening, writing or copying into, flushing, linking, renaming and
+// removing a file), and at the SWITCHER_FAULT_AT-th one acts as
+// SWITCHER_FAULT says instead of making the call:
+//   kill  the program is killed outright (SIGKILL), as by a crash;
+//   term  the call is made, then SIGTERM is raised;
+//   eio   the call fails with EIO, as on a failing disk.
+// SWITCHER_FAULT_CALLS (comma-separated: open, write, copy, flush, link,
+// rename, unlink) counts only those calls; unset, all of them. When the
+// fault strikes, the call's name and path go to the file
+// SWITCHER_FAULT_NOTE names, so that a test knows whether and where it did.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+long calls_counted = 0;
+bool struck = false;
+
+bool Counted(const char* kind) {
+  const char* list = std::getenv("SWITCHER_FAULT_CALLS");
+  if (list == nullptr) return true;
+  const std::size_t length = std::strlen(kind);
+  for (const char* at = std::strstr(list, kind); at != nullptr;
+       at = std::strstr(at + length, kind)) {
+    if ((at == list || at[-1] == ',') && (at[length] == '\0' || at[length] == ',')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// `path` made absolute, with "." and ".." resolved, in `out`.
+void Absolute(const char* path, char* out, std::size_t room) {
+  char joined[8192];
+  if (path[0] == '/') {
+    std::snprintf(joined, sizeof joined, "%s", path);
+  } else {
+    char here[4096] = "";
+    if (getcwd(here, sizeof here) == nullptr) here[0] = '\0';
+    std::snprintf(joined, sizeof joined, "%s/%s", here, path);
+  }
+  std::size_t length = 0;
+  out[0] = '\0';
+  for (char* part = std::strtok(joined, "/"); part != nullptr;
+       part = std::strtok(nullptr, "/")) {
+    if (std::strcmp(part, ".") == 0) continue;
+    if (std::strcmp(part, "..") == 0) {
+      while (length > 0 && out[length - 1] != '/') --length;
+      if (length > 0) --length;
+      out[length] = '\0';
+      continue;
+    }
+    length += static_cast<std::size_t>(
+        std::snprintf(out + length, room - length, "/%s", part));
+    if (length >= room) length = room - 1;
+  }
+}
+
+bool Below(const char* path) {
+  const char* root = std::getenv("SWITCHER_FAULT_BELOW");
+  if (root == nullptr || path == nullptr) return false;
+  char real_root[4096];
+  if (realpath(root, real_root) == nullptr) return false;
+  char absolute[8192];
+  Absolute(path, absolute, sizeof absolute);
+  const std::size_t length = std::strlen(real_root);
+  return std::strncmp(absolute, real_root, length) == 0 &&
+         (absolute[length] == '/' || absolute[length] == '\0');
+}
+
+bool DescriptorBelow(int fd) {
+  char link[64];
+  char path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  return Below(path);
+}
+
+void Note(const char* kind, const char* path) {
+  const char* note = std::getenv("SWITCHER_FAULT_NOTE");
+  if (note == nullptr) return;
+  using Open = int (*)(const char*, int, ...);
+  using Write = ssize_t (*)(int, const void*, size_t);
+  const int fd = Real<Open>("open")(note, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  char line[4200];
+  const int n = std::snprintf(line, sizeof line, "%s %s\n", kind, path);
+  Real<Write>("write")(fd, line, static_cast<size_t>(n > 0 ? n : 0));
+  close(fd);
+}
+
+// What a wrapper does about its call: make it, fail it, or make it and then
+// raise SIGTERM. A kill ends the program here.
+enum class Act { kCall, kFail, kCallThenTerminate };
+
+Act Strike(const char* kind, bool below, const char* path) {
+  if (struck || !below || !Counted(kind)) return Act::kCall;
+  const char* at = std::getenv("SWITCHER_FAULT_AT");
+  if (at == nullptr || ++calls_counted != std::atol(at)) return Act::kCall;
+  struck = true;
+  Note(kind, path);
+  const char* fault = std::getenv("SWITCHER_FAULT");
+  if (fault == nullptr) return Act::kCall;
+  if (std::strcmp(fault, "kill") == 0) kill(getpid(), SIGKILL);
+  if (std::strcmp(fault, "term") == 0) return Act::kCallThenTerminate;
+  if (std::strcmp(fault, "eio") == 0) return Act::kFail;
+  return Act::kCall;
+}
+
+Act StrikeFd(const char* kind, int fd) {
+  if (struck || !Counted(kind) || !DescriptorBelow(fd)) return Act::kCall;
+  char link[64];
+  char path[4096] = "";
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  return Strike(kind, true, path);
+}
+
+// Carries out `act` around `call`, which returns what the wrapped call does.
+template <typename Call>
+auto Carry(Act act, Call call) -> decltype(call()) {
+  if (act == Act::kFail) {
+    errno = EIO;
+    return -1;
+  }
+  const auto result = call();
+  if (act == Act::kCallThenTerminate) {
+    const int saved = errno;
+    raise(SIGTERM);
+    errno = saved;
+  }
+  return result;
+}
+
+int Mode(int flags, va_list modes) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(modes, int) : 0;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const int mode = Mode(flags, modes);
+  va_end(modes);
+  return Carry(Strike("open", Below(path), path), [&] {
+    return Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+  });
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const int mode = Mode(flags, modes);
+  va_end(modes);
+  return Carry(Strike("open", Below(path), path), [&] {
+    return Real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+  });
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
+  return Carry(StrikeFd("write", fd), [&] {
+    return Real<ssize_t (*)(int, const void*, size_t)>("write")(fd, bytes, size);
+  });
+}
+
+extern "C" ssize_t copy_file_range(int in, off64_t* in_offset, int out,
+                                   off64_t* out_offset, size_t length,
+                                   unsigned flags) {
+  using Call = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+  return Carry(StrikeFd("copy", out), [&] {
+    return Real<Call>("copy_file_range")(in, in_offset, out, out_offset, length,
+                                         flags);
+  });
+}
+
+extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count) {
+  return Carry(StrikeFd("copy", out), [&] {
+    return Real<ssize_t (*)(int, int, off64_t*, size_t)>("sendfile64")(
+        out, in, offset, count);
+  });
+}
+
+// On 64-bit systems the two names are the same call.
+extern "C" ssize_t sendfile(int out, int in, off64_t* offset, size_t count) {
+  return sendfile64(out, in, offset, count);
+}
+
+extern "C" int fsync(int fd) {
+  return Carry(StrikeFd("flush", fd), [&] { return Real<int (*)(int)>("fsync")(fd); });
+}
+
+extern "C" int fdatasync(int fd) {
+  return Carry(StrikeFd("flush", fd),
+               [&] { return Real<int (*)(int)>("fdatasync")(fd); });
+}
+
+extern "C" int link(const char* from, const char* to) {
+  return Carry(Strike("link", Below(to), to), [&] {
+    return Real<int (*)(const char*, const char*)>("link")(from, to);
+  });
+}
+
+extern "C" int linkat(int from_fd, const char* from, int to_fd, const char* to,
+                      int flags) {
+  using Call = int (*)(int, const char*, int, const char*, int);
+  return Carry(Strike("link", Below(to), to), [&] {
+    return Real<Call>("linkat")(from_fd, from, to_fd, to, flags);
+  });
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  return Carry(Strike("rename", Below(to), to), [&] {
+    return Real<int (*)(const char*, const char*)>("rename")(from, to);
+  });
+}
+
+extern "C" int unlink(const char* path) {
+  return Carry(Strike("unlink", Below(path), path),
+               [&] { return Real<int (*)(const char*)>("unlink")(path); });
+}
