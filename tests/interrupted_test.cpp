@@ -2,8 +2,10 @@
 // (under Wine the console's event), and natively the other signals that end
 // a program. Whichever copy it is in, the vehicle's two files are as they
 // were before the install, with nothing left beside them. Killed outright,
-// as by a crash, the program can put nothing back, but loses nothing: the
-// old files are still there, at worst beside their places.
+// as by a crash or Task Manager's "End process", the program can put nothing
+// back, but each of the vehicle's files holds one whole design, the same in
+// both, and the next install succeeds and clears what was left. Nor does an
+// install clear what belongs to another window's run that is still going.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class During { kModelCopy, kLicenceCopy };
+enum class During { kModelCopy, kLicenceCopy, kWaitAfterSuccess };
 
 struct Interruption {
   const char* name;
@@ -47,17 +49,34 @@ bool BeingCopied(const fs::path& file) {
 
 class Interrupted : public testing::TestWithParam<Interruption> {};
 
-// Everything the vehicle's folders hold, whatever the names.
-std::vector<std::string> ContentsBelow(const fs::path& folder) {
-  std::vector<std::string> contents;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) contents.push_back(ReadFile(entry.path()));
+// The side files beside the vehicle's two: temporaries and old files kept
+// aside.
+std::vector<std::string> SideFiles(const GameFolder& game) {
+  std::vector<std::string> side;
+  for (const std::string& name : game.VehicleListing()) {
+    if (std::find(kVehicleFiles.begin(), kVehicleFiles.end(), name) ==
+        kVehicleFiles.end()) {
+      side.push_back(name);
+    }
   }
-  return contents;
+  return side;
 }
 
-bool Holds(const std::vector<std::string>& contents, const std::string& bytes) {
-  return std::find(contents.begin(), contents.end(), bytes) != contents.end();
+bool Installed(const GameFolder& game, Variant v) {
+  return ReadFile(game.model()) == ModelOf(v) && ReadFile(game.licence()) == LicenceOf(v);
+}
+
+bool AsShipped(const GameFolder& game) {
+  return ReadFile(game.model()) == kOriginalModel &&
+         ReadFile(game.licence()) == kOriginalLicence;
+}
+
+// Another run installs `v`, and clears what earlier runs left.
+void ExpectTheNextInstallClearsUp(const GameFolder& game, Variant v) {
+  const ChildResult again = RunSwitcher(game, EnglishRoadInput(v));
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  EXPECT_TRUE(Installed(game, v));
+  EXPECT_EQ(game.VehicleListing(), kVehicleFiles) << "what was left stayed";
 }
 
 TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
@@ -66,29 +85,40 @@ TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
     GTEST_SKIP() << "Wine hands the program Ctrl+C alone, as SIGINT";
   }
   GameFolder game;
+  const bool licence = tc.during == During::kLicenceCopy;
+  const bool after = tc.during == During::kWaitAfterSuccess;
   // Long enough to be caught while it is copied: 1 GiB of holes, which take
   // no room in the add-on folder but are written out in the copy.
-  const bool licence = tc.during == During::kLicenceCopy;
-  fs::resize_file(game.design(Variant::kZivil, licence ? "Lic.ptx" : ".mox"),
-                  std::uintmax_t{1} << 30);
+  if (!after) {
+    fs::resize_file(game.design(Variant::kZivil, licence ? "Lic.ptx" : ".mox"),
+                    std::uintmax_t{1} << 30);
+  }
   const fs::path copied = licence ? game.licence() : game.model();
 
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = EnglishRoadInput(Variant::kZivil);
+  if (after) {
+    // The preview question stays unanswered: the program waits there.
+    launch.answers = {{"INPUT: ", "1\n"}, {"Choice: ", "4\n"}, {"Choice: ", "2\n"},
+                      {"never shown", ""}};
+  }
   launch.timeout_seconds = 120;
   bool sent = false;
   launch.while_running = [&](int pid) {
-    if (!sent && BeingCopied(copied)) sent = kill(pid, tc.signal_number) == 0;
+    if (sent) return;
+    const bool now = after ? Installed(game, Variant::kZivil) && SideFiles(game).empty()
+                           : BeingCopied(copied);
+    if (now) sent = kill(pid, tc.signal_number) == 0;
   };
   const ChildResult result = RunChild(launch);
 
-  ASSERT_TRUE(sent) << "the copy ended before it could be interrupted";
+  ASSERT_TRUE(sent) << "the moment passed before the program could be ended";
   ASSERT_FALSE(result.timed_out) << "the signal did not end the program";
   if (tc.signal_number == SIGKILL) {
     EXPECT_EQ(result.signal, SIGKILL);
-    const std::vector<std::string> kept = ContentsBelow(game.vehicle());
-    EXPECT_TRUE(Holds(kept, kOriginalModel)) << "the old model is lost";
-    EXPECT_TRUE(Holds(kept, kOriginalLicence)) << "the old licence is lost";
+    EXPECT_TRUE(after ? Installed(game, Variant::kZivil) : AsShipped(game))
+        << "the vehicle holds no whole design";
+    ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);
     return;
   }
   // Natively the program ends by the signal; Wine's console handler ends the
@@ -112,9 +142,53 @@ INSTANTIATE_TEST_SUITE_P(
                     Interruption{"TermDuringTheLicence", SIGTERM, During::kLicenceCopy},
                     Interruption{"HangUpDuringTheModel", SIGHUP, During::kModelCopy},
                     Interruption{"QuitDuringTheModel", SIGQUIT, During::kModelCopy},
-                    Interruption{"KillDuringTheLicence", SIGKILL, During::kLicenceCopy}),
+                    Interruption{"KillDuringTheModel", SIGKILL, During::kModelCopy},
+                    Interruption{"KillDuringTheLicence", SIGKILL, During::kLicenceCopy},
+                    Interruption{"KillAfterTheSuccess", SIGKILL,
+                                 During::kWaitAfterSuccess}),
     [](const testing::TestParamInfo<Interruption>& run) {
       return std::string(run.param.name);
     });
+
+// A second window's run is stopped while it copies the model; meanwhile
+// this run installs. The other run's files are its own and stay: the copy
+// it is writing, and an old file kept aside under its id, planted here
+// (Windows only hides an open file that is deleted, and this one is not
+// open). Once it has been killed, the next install clears them.
+TEST(SecondWindow, ARunStillGoingKeepsItsFiles) {
+  GameFolder game;
+  fs::resize_file(game.design(Variant::kZivil, ".mox"), std::uintmax_t{1} << 30);
+  ChildLaunch other = SwitcherLaunch(game);
+  other.input = EnglishRoadInput(Variant::kZivil);
+  other.timeout_seconds = 120;
+  std::vector<std::string> its_files;
+  std::vector<std::string> after_this_run;
+  ChildResult this_run;
+  bool done = false;
+  other.while_running = [&](int pid) {
+    if (done || !BeingCopied(game.model())) return;
+    done = true;
+    kill(pid, SIGSTOP);
+    its_files = SideFiles(game);
+    if (its_files.size() != 1) return;
+    // "NAME.~ID.0.tmp": the same name, ".old" for ".tmp" and 9 for 0.
+    std::string kept_aside = its_files[0];
+    kept_aside.replace(kept_aside.size() - 5, 5, "9.old");
+    WriteFile(game.vehicle() / kept_aside, kOriginalModel);
+    its_files = SideFiles(game);
+    this_run = RunSwitcher(game, EnglishRoadInput(Variant::kTaskUnit));
+    after_this_run = SideFiles(game);
+    kill(pid, SIGKILL);
+  };
+  const ChildResult result = RunChild(other);
+
+  ASSERT_TRUE(done) << "the other run's copy ended before it could be stopped";
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(this_run.exit_status, 0) << this_run.err;
+  EXPECT_TRUE(Installed(game, Variant::kTaskUnit));
+  EXPECT_EQ(its_files.size(), 2u) << "the other run's copy and its old file";
+  EXPECT_EQ(after_this_run, its_files) << "another run's files were cleared";
+  ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);
+}
 
 }  // namespace

@@ -19,13 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/install.h"
 #include "platform/platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCopy[] = "COPY \"files\\design.mox\" \"game\\Tarven.mox\" > NUL";
+// An install of two copies, as the dialogue's: the model, then the licence.
+constexpr char kCopyModel[] = "COPY \"files\\design.mox\" \"game\\Tarven.mox\" > NUL";
+constexpr char kCopyLicence[] =
+    "COPY \"files\\design.ptx\" \"game\\License.ptx\" > NUL";
 
 // This process's id as side names write it.
 std::string OwnId() {
@@ -51,7 +55,7 @@ std::string Named(std::string name) {
 struct Leftovers {
   const char* name;
   std::vector<std::string> planted;  // beside game\Tarven.mox
-  bool source_there;
+  bool licence_source_there;
   bool installs;
   std::vector<std::string> stay;  // of the planted ones, those still there
 };
@@ -77,7 +81,8 @@ const Leftovers kCases[] = {
       "Tarven.mox.~0000000g.0.tmp", "Tarven.mox.~00000000.x.old",
       "Tarven.mox.~00000000.0.tmp.keep", "Tarven.mox.~00000000.0.new",
       "Tarven.mo.~00000000.0.tmp"}},
-    // An old file kept aside may be the last copy of the old design.
+    // An old file kept aside may be the last copy of the old design. The
+    // model's copy is ready here; the licence's source is missing.
     {"AFailedInstallClearsNothing",
      {"Tarven.mox.~00000000.0.tmp", "Tarven.mox.~00000000.0.old"},
      false, false,
@@ -119,14 +124,19 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
   fs::create_directories(folder / "files");
   fs::create_directories(folder / "game");
   fs::current_path(folder);
-  if (tc.source_there) std::ofstream("files/design.mox") << "new";
+  std::ofstream("files/design.mox") << "new";
+  if (tc.licence_source_there) std::ofstream("files/design.ptx") << "new licence";
   std::ofstream("game/Tarven.mox") << "old";
+  std::ofstream("game/License.ptx") << "old licence";
   for (const std::string& name : tc.planted) {
     std::ofstream(fs::path("game") / Named(name)) << "left";
   }
 
   testing::internal::CaptureStderr();
-  const bool installed = platform::RunCommand(kCopy);
+  platform::BeginInstall();
+  const bool model_copied = platform::RunCommand(kCopyModel);
+  const bool licence_copied = platform::RunCommand(kCopyLicence);
+  const bool installed = platform::EndInstall(model_copied && licence_copied);
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string model = Read("game/Tarven.mox");
   const std::vector<std::string> names = Names("game");
@@ -135,7 +145,7 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
 
   EXPECT_EQ(installed, tc.installs) << said;
   EXPECT_EQ(model, tc.installs ? "new" : "old");
-  std::vector<std::string> expected = {"Tarven.mox"};
+  std::vector<std::string> expected = {"License.ptx", "Tarven.mox"};
   for (const std::string& name : tc.stay) expected.push_back(Named(name));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
