@@ -39,8 +39,10 @@ void DS(int design, int language) {
   Show(d->label);
   Show("\n");
   // Both copies always run, model first, and each failure is shown right
-  // after its copy. They are one install: unless both succeed, both of the
-  // vehicle's files are put back as they were, and the player is told so.
+  // after its copy. They are one install: each copy is made ready beside
+  // the vehicle's file, and only when both are ready do they replace the
+  // vehicle's two files together; otherwise neither file changes, and the
+  // player is told so.
   platform::BeginInstall();
   const bool model_copied = Run(d->copy_model);
   Show("\n\n");

@@ -12,8 +12,10 @@
 #  3. the time from start to the first prompt with the pauses compiled out,
 #     natively and for the .exe under Wine with a warm Wine server
 #  4. the size of the Windows program
-#  5. the install road of the .exe under Wine against cp and sync, Wine's
-#     start-up included: medians, ratio; and again without the flushes
+#  5. the install road of the .exe under Wine against the .exe's start-up
+#     alone (started with empty input, it ends at once) followed by cp and
+#     sync: medians, ratio; and again without the flushes, against the
+#     start-up followed by cp alone
 # The game folders lie in build/ (the build's file system) and are removed at
 # the end; the Wine prefix stays in build/bench-wineprefix for the next run.
 set -euo pipefail
@@ -90,6 +92,9 @@ install_native_unflushed() { LD_PRELOAD=$no_flush install_native; }
 install_wine_unflushed() { LD_PRELOAD=$no_flush install_wine; }
 copy_with_cp() { cp "$model_from" "$model_to" && cp "$licence_from" "$licence_to"; }
 copy_with_cp_and_sync() { copy_with_cp && sync "$model_to" "$licence_to"; }
+start_wine() { wine "$exe_dir/DesignSwitcherNoPause.exe" </dev/null >/dev/null 2>&1 || true; }
+start_wine_then_cp() { start_wine && copy_with_cp; }
+start_wine_then_cp_and_sync() { start_wine && copy_with_cp_and_sync; }
 check_installed() {
   if ! cmp -s "$model_from" "$model_to" || ! cmp -s "$licence_from" "$licence_to"; then
     fail "after $1 the vehicle's files differ from the design's ($(cat "$place/errors.log"))"
@@ -164,18 +169,20 @@ wine "$exe_dir/DesignSwitcherNoPause.exe" </dev/null >/dev/null 2>&1 || true
 for ((i = 0; i < prompt_runs; i++)); do
   timed prompt_times wine "$exe_dir/DesignSwitcherNoPause.exe" </dev/null >/dev/null 2>&1 || true
 done
-printf '  %-28s %8s ms\n' ".exe under Wine (warm)" "$(median_ms "${prompt_times[@]}")"
+printf '  %-28s %8s ms   (its start-up alone)\n' ".exe under Wine (warm)" \
+  "$(median_ms "${prompt_times[@]}")"
 
 size=$(stat -c %s "$exe_dir/DesignSwitcher.exe")
 echo "Windows program build/windows/DesignSwitcher.exe:"
 printf '  %s bytes = %s KiB\n' "$size" "$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1024 }')"
 
 cd "$place/big/addon"
-echo "The .exe's install road under Wine, start-up included, $wine_runs runs each:"
+echo "The .exe's install road under Wine, against its start-up alone followed"
+echo "by cp and sync, $wine_runs runs each:"
 compare_with_cp "$wine_runs" install_wine DesignSwitcherNoPause.exe \
-  copy_with_cp_and_sync "cp of the two files, then sync"
-echo "  ratio program/(cp and sync)            $ratio   (target within 1.3x: $(met "$ratio <= 1.3"))"
-echo " Without the flushes, against cp alone:"
+  start_wine_then_cp_and_sync "start-up, then cp and sync"
+echo "  ratio                                  $ratio   (target within 1.1x: $(met "$ratio <= 1.1"))"
+echo " Without the flushes, against the start-up followed by cp alone:"
 compare_with_cp "$wine_runs" install_wine_unflushed "DesignSwitcherNoPause.exe, no flushes" \
-  copy_with_cp "cp of the two files"
-echo "  ratio program/cp                       $ratio"
+  start_wine_then_cp "start-up, then cp"
+echo "  ratio                                  $ratio"
