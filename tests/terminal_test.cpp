@@ -2,7 +2,8 @@
 // a pseudo-terminal as the job of a small shell; the test types like a user,
 // reads the screen, and reads the terminal's modes from the master side (on
 // Linux that gives the modes of the program's side) while the program waits
-// for the key, while it is stopped, and after it ends.
+// for the key, while it is stopped, and after it ends, by itself or by a
+// signal (Ctrl-C typed, or SIGTERM sent from outside during the wait).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
