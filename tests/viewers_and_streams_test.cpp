@@ -1,6 +1,7 @@
-// The native program disturbed from outside while it works: viewers that
-// stay open, a source that is no file, signals during a copy, a
-// screen that closes early, and a PATH that leads into the add-on folder.
+// The native program's picture viewers and streams: viewers that stay open
+// with /dev/null as their input and output, no viewer on PATH, PATH entries
+// that must not be searched, a FIFO as a design's source, and an output that
+// closes early. Signals during a copy are the interrupted test's.
 #include <gtest/gtest.h>
 
 #include <signal.h>
