@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-// The add-on's two design variants.
-enum class Variant { kTaskUnit, kZivil };
-constexpr Variant kVariants[] = {Variant::kTaskUnit, Variant::kZivil};
+#include "support/variants.h"
+
 // A variant's design files are named by this and a suffix: ".mox" the model,
 // "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
 const char* FileStem(Variant v);
