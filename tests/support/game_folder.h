@@ -9,8 +9,8 @@
 
 #include "support/variants.h"
 
-// A variant's design files are named by this and a suffix: ".mox" the model,
-// "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
+// A variant's design files are named by its stem and a suffix: ".mox" the
+// model, "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
 const char* FileStem(Variant v);
 // What the vehicle's two files hold once the variant is installed; each
 // design file holds its own name, so that a copy can be told from another.
