@@ -1,14 +1,13 @@
 // The primitives every screen of the dialogue is built from, the two
-// process-wide variables they work on, and the farewell that ends the process.
+// process-wide variables of the dialogue, and the farewell that ends the
+// process.
 #pragma once
 
-// The dialogue's whole state, kept in two process-wide variables rather
-// than handed from screen to screen: every menu asks, then tests what was
-// read, and every screen speaks the one language chosen at start-up, which
-// holds for the life of the process.
-// The last character read at any prompt; every decision tests it.
+// The last character read at any prompt; every menu asks, then tests it.
 extern signed char c;
-// The dialogue language chosen at start-up: 1 English, 2 German.
+// The dialogue language chosen at start-up: 1 English, 2 German. Only the
+// language menu writes it, once, and hands it on to Menu; from there the
+// language goes from screen to screen as a parameter.
 extern int lang;
 
 constexpr int kEnglish = 1;

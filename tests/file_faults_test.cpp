@@ -1,6 +1,8 @@
-// The game's files under faults a player meets: repeated installs, a huge
-// model, a write that fails half way. Links, folders and full disks in the
-// vehicle's folder are the safety table's.
+// The game's files under what a player's installs meet: repeated installs,
+// a huge model (natively through each way the copy has), permissions that
+// must be kept, a write that fails half way (natively, a file size limit).
+// Links, folders and full disks in the vehicle's folder are the safety
+// table's.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

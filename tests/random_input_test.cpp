@@ -54,7 +54,8 @@ class TranscriptReader {
           if (!Take(s->designs)) return Problem("design menu again");
           continue;
         }
-        for (Variant v : {Variant::kTaskUnit, Variant::kZivil}) {
+        for (const VariantRow& row : kVariantRows) {
+          const Variant v = row.variant;
           if (Take(Install(*s, v, Copy::kBoth) + s->farewell)) {
             reading_.installed = v;
             return Finished(0);

@@ -2,7 +2,8 @@
 // a pseudo-terminal as the job of a small shell; the test types like a user,
 // reads the screen, and reads the terminal's modes from the master side (on
 // Linux that gives the modes of the program's side) while the program waits
-// for the key, while it is stopped, and after it ends.
+// for the key, while it is stopped, and after it ends, by itself or by a
+// signal (Ctrl-C typed, or SIGTERM sent from outside during the wait).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -139,6 +140,9 @@ class Terminal {
   // The shell's "fg": the program gets the terminal back and continues.
   bool Continue() { return write(commands_, "f", 1) == 1; }
 
+  // A signal from outside the terminal, as from kill.
+  bool Signal(int signal_number) { return kill(job_, signal_number) == 0; }
+
   // Reads the screen to its end and collects the program's wait status.
   bool WaitForEnd(int& wait_status) {
     if (!WaitForReport('E', wait_status)) return false;
@@ -184,6 +188,7 @@ struct KeyCase {
   std::string ending;
   std::string answer = "x";  // typed at the language prompt
   bool suspend = false;      // Ctrl-Z and "fg" before the key
+  int signal = 0;            // sent to the program instead of the key
 };
 
 std::vector<KeyCase> Cases() {
@@ -205,6 +210,10 @@ std::vector<KeyCase> Cases() {
       {"SpaceThenEndOfInput", " ", {{"Choice:", "\x04"}},
        kEn.loading + kEn.vehicles, "exit 1"},
       {"CtrlC", "\x03", {}, "", "signal " + std::to_string(SIGINT)},
+      // Ended from outside, as by kill: the player's shell gets its echo
+      // and line mode back all the same.
+      {"Sigterm", "", {}, "", "signal " + std::to_string(SIGTERM), "x", false,
+       SIGTERM},
       // The rest of the typed answer is already the program's input: the
       // wait still takes a key of its own, and the 5 answers the vehicle
       // menu, unechoed because it was typed before.
@@ -272,7 +281,11 @@ TEST_P(KeyPress, WaitsForOneKeyAndRestoresTheTerminal) {
         << "modes after fg: " << Describe(waiting);
   }
 
-  ASSERT_TRUE(session.Type(param.key));
+  if (param.signal != 0) {
+    ASSERT_TRUE(terminal.Signal(param.signal));
+  } else {
+    ASSERT_TRUE(session.Type(param.key));
+  }
   for (const Step& step : param.steps) {
     ASSERT_TRUE(session.WaitForText(step.wait_for)) << session.Describe();
     if (step.suspend_first) {

@@ -22,9 +22,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 const char kOriginalModel[] = "model as shipped with the game\n";
 const char kOriginalLicence[] = "licence texture as shipped with the game\n";
 
-const char* FileStem(Variant v) {
-  return v == Variant::kTaskUnit ? "TarvenTaskUnit" : "TarvenZivil";
-}
+const char* FileStem(Variant v) { return RowOf(v).stem; }
 
 std::string ModelOf(Variant v) {
   return ContentOf(std::string(FileStem(v)) + ".mox");
@@ -47,9 +45,10 @@ GameFolder::GameFolder(const std::string& addon) {
   addon_ = root_ / fs::u8path(addon);
 
   fs::create_directories(designs());
-  for (Variant v : kVariants) {
+  for (const VariantRow& row : kVariantRows) {
     for (const char* suffix : {".mox", "Lic.ptx", "_front.jpg", "_rear.jpg"}) {
-      WriteFile(design(v, suffix), ContentOf(FileStem(v) + std::string(suffix)));
+      WriteFile(design(row.variant, suffix),
+                ContentOf(row.stem + std::string(suffix)));
     }
   }
   fs::create_directories(vehicle() / "textures");

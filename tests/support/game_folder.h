@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-// The add-on's two design variants.
-enum class Variant { kTaskUnit, kZivil };
-constexpr Variant kVariants[] = {Variant::kTaskUnit, Variant::kZivil};
-// A variant's design files are named by this and a suffix: ".mox" the model,
-// "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
+#include "support/variants.h"
+
+// A variant's design files are named by its stem and a suffix: ".mox" the
+// model, "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
 const char* FileStem(Variant v);
 // What the vehicle's two files hold once the variant is installed; each
 // design file holds its own name, so that a copy can be told from another.

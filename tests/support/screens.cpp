@@ -16,16 +16,16 @@ const std::string kVehicleLines =
     "2: ZT9 - Kastor\n"
     "3: Dorin Coupe' Feldjager\n"
     "4: Tarven R76 Zivil\n";
-const std::string kVariantLines =
-    "1: Task Unit Version\n"
-    "2: Normal Zivil Version\n";
+std::string VariantLines() {
+  std::string lines;
+  for (const VariantRow& row : kVariantRows) lines += row.menu_line;
+  return lines;
+}
+const std::string kVariantLines = VariantLines();
 
 }  // namespace
 
-const char* Label(Variant v) {
-  return v == Variant::kTaskUnit ? "Tarven R76 - Task Unit Version\n"
-                                 : "Tarven R76 - Normal Zivil Version\n";
-}
+const char* Label(Variant v) { return RowOf(v).label; }
 
 const Screens kEn = {
     "Loading Program...\n",
@@ -73,7 +73,7 @@ std::string Install(const Screens& s, Variant v, Copy copy, const Said& said) {
 }
 
 std::string EnglishRoadInput(Variant v) {
-  return v == Variant::kTaskUnit ? "1\n4\n1\nn\n" : "1\n4\n2\nn\n";
+  return std::string("1\n4\n") + RowOf(v).key + "\nn\n";
 }
 
 std::string EnglishRoad(Variant v, Copy copy) {

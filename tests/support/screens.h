@@ -1,5 +1,6 @@
 // What the program shows, screen by screen, as the tests expect it: the
-// exact bytes, written out independently of the program's own tables.
+// exact bytes, written out independently of the program's own tables (the
+// designs' lines and labels in the tests' table, variants.h).
 #pragma once
 
 #include <string>

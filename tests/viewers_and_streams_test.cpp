@@ -1,6 +1,7 @@
-// The native program disturbed from outside while it works: viewers that
-// stay open, a source that is no file, signals during a copy, a
-// screen that closes early, and a PATH that leads into the add-on folder.
+// The native program's picture viewers and streams: viewers that stay open
+// with /dev/null as their input and output, no viewer on PATH, PATH entries
+// that must not be searched, a FIFO as a design's source, and an output that
+// closes early. Signals during a copy are the interrupted test's.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -172,15 +173,15 @@ void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
 
 std::vector<Refusal> Refusals() {
   return {
-      // Opening a FIFO for reading would wait for a writer forever.
+      // Opening a FIFO for reading would wait for a writer forever. The
+      // error names the design's file: it is what is wrong.
       {"SourceIsAFifo",
        [](GameFolder& game, ChildLaunch&) {
          const fs::path source = game.designs() / "TarvenZivil.mox";
          fs::remove(source);
          ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
        },
-       "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: "
-       "Access is denied.\n"},
+       "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox: Access is denied.\n"},
   };
 }
 
