@@ -2,7 +2,6 @@
 // made on Windows, whose names may differ from them in letter case.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
