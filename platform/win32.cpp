@@ -1,4 +1,4 @@
-// Windows: the program copies the design's files itself (win32_copy.cpp);
+// Windows: the program copies the design's files itself (install.cpp);
 // the key wait and the pictures are the command interpreter's, which gets
 // nothing but the dialogue's exact PAUSE and CALL lines.
 #include <fcntl.h>

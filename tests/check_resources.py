@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Check the icon, version and manifest resources linked into the Windows build.
 
-Usage: check_resources.py PATH/TO/DesignSwitcher.exe   (needs wrestool, icoutils)
+Usage: check_resources.py PATH/TO/DesignSwitcher.exe VERSION   (needs wrestool, icoutils)
+
+VERSION is the build's, four numbers with dots, as project() gives it.
 """
 import re
 import struct
@@ -9,7 +11,6 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-VERSION = (1, 0, 0, 14)
 # Windows Vista, 7, 8, 8.1, and 10 with 11, as their supportedOS ids.
 SUPPORTED_OS = {
     '{e2011457-1546-43c5-a5fe-008deee3d3f0}',
@@ -124,14 +125,14 @@ def check_icon(exe):
          f'icon image {ident} is {len(image)} bytes, group says {size}, expected {expected}')
 
 
-def check_fixed_info(exe):
+def check_fixed_info(exe, version):
     info = version_root(exe)['value']
     need(len(info) == 52, f'fixed file info is {len(info)} bytes, expected 52')
     sig, _, fms, fls, pms, pls = struct.unpack_from('<6I', info)
     need(sig == 0xFEEF04BD, f'fixed file info signature is {sig:#x}')
     for what, ms, ls in (('file', fms, fls), ('product', pms, pls)):
         got = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
-        need(got == VERSION, f'{what} version is {".".join(map(str, got))}')
+        need(got == version, f'{what} version is {".".join(map(str, got))}')
 
 
 def check_strings(exe):
@@ -152,7 +153,7 @@ def check_translation(exe):
 CHECKS = [
     ('listing shows icon group A, a version resource and manifest 1', check_listing),
     ('icon group A holds one 48x48 32-bpp image', check_icon),
-    ('file and product version are 1.0.0.14', check_fixed_info),
+    ('file and product version are the build\'s', check_fixed_info),
     ('string table 040904E4 has only empty strings', check_strings),
     ('translation is 0x0409, code page 1252', check_translation),
     ('manifest runs it as the invoker, without UI access', check_execution_level),
@@ -161,12 +162,17 @@ CHECKS = [
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit('usage: check_resources.py PATH/TO/program.exe')
+    if len(sys.argv) != 3 or not re.fullmatch(r'\d+(\.\d+){3}', sys.argv[2]):
+        sys.exit('usage: check_resources.py PATH/TO/program.exe VERSION')
+    exe = sys.argv[1]
+    version = tuple(int(n) for n in sys.argv[2].split('.'))
     passed = failed = 0
     for name, check in CHECKS:
         try:
-            check(sys.argv[1])
+            if check is check_fixed_info:
+                check(exe, version)
+            else:
+                check(exe)
             passed += 1
             print(f'ok   {name}')
         except (AssertionError, struct.error, UnicodeDecodeError, ET.ParseError) as err:
