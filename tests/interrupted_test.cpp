@@ -33,34 +33,7 @@ struct Interruption {
 
 void PrintTo(const Interruption& tc, std::ostream* os) { *os << tc.name; }
 
-// Whether the copy of `file` is being written beside it: a name that begins
-// with the file's and is no old file kept aside.
-bool BeingCopied(const fs::path& file) {
-  const std::string own = file.filename().string();
-  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-    const std::string name = entry.path().filename().string();
-    const bool temporary = name.rfind("." + own + ".", 0) == 0 ||
-                           name.rfind(own + ".~", 0) == 0;
-    const bool old = name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0;
-    if (temporary && !old) return true;
-  }
-  return false;
-}
-
 class Interrupted : public testing::TestWithParam<Interruption> {};
-
-// The side files beside the vehicle's two: temporaries and old files kept
-// aside.
-std::vector<std::string> SideFiles(const GameFolder& game) {
-  std::vector<std::string> side;
-  for (const std::string& name : game.VehicleListing()) {
-    if (std::find(kVehicleFiles.begin(), kVehicleFiles.end(), name) ==
-        kVehicleFiles.end()) {
-      side.push_back(name);
-    }
-  }
-  return side;
-}
 
 bool Installed(const GameFolder& game, Variant v) {
   return ReadFile(game.model()) == ModelOf(v) && ReadFile(game.licence()) == LicenceOf(v);
@@ -106,8 +79,8 @@ TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
   bool sent = false;
   launch.while_running = [&](int pid) {
     if (sent) return;
-    const bool now = after ? Installed(game, Variant::kZivil) && SideFiles(game).empty()
-                           : BeingCopied(copied);
+    const bool now = after ? Installed(game, Variant::kZivil) && game.Strangers().empty()
+                           : CopyBeside(copied);
     if (now) sent = kill(pid, tc.signal_number) == 0;
   };
   const ChildResult result = RunChild(launch);
@@ -166,18 +139,18 @@ TEST(SecondWindow, ARunStillGoingKeepsItsFiles) {
   ChildResult this_run;
   bool done = false;
   other.while_running = [&](int pid) {
-    if (done || !BeingCopied(game.model())) return;
+    if (done || !CopyBeside(game.model())) return;
     done = true;
     kill(pid, SIGSTOP);
-    its_files = SideFiles(game);
+    its_files = game.Strangers();
     if (its_files.size() != 1) return;
     // "NAME.~ID.0.tmp": the same name, ".old" for ".tmp" and 9 for 0.
     std::string kept_aside = its_files[0];
     kept_aside.replace(kept_aside.size() - 5, 5, "9.old");
     WriteFile(game.vehicle() / kept_aside, kOriginalModel);
-    its_files = SideFiles(game);
+    its_files = game.Strangers();
     this_run = RunSwitcher(game, EnglishRoadInput(Variant::kTaskUnit));
-    after_this_run = SideFiles(game);
+    after_this_run = game.Strangers();
     kill(pid, SIGKILL);
   };
   const ChildResult result = RunChild(other);

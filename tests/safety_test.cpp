@@ -186,19 +186,6 @@ void ExpectHolds(const fs::path& path, Holds holds, File file, Variant v) {
   }
 }
 
-// Anything in the vehicle's folder besides its own files and folder, such
-// as a temporary file, an old file kept aside or a file copied into a folder.
-std::vector<std::string> Strangers(const GameFolder& game) {
-  std::vector<std::string> strangers;
-  for (const std::string& name : game.VehicleListing()) {
-    if (std::find(kVehicleFiles.begin(), kVehicleFiles.end(), name) ==
-        kVehicleFiles.end()) {
-      strangers.push_back(name);
-    }
-  }
-  return strangers;
-}
-
 // ---- faults -----------------------------------------------------------------
 
 std::string HardLinkedModel(Scene& s) {
@@ -459,18 +446,6 @@ class Holder {
   bool holding_ = false;
 };
 
-// Whether the model's copy waits beside it, ready to take its place.
-bool ModelCopyWaiting(const GameFolder& game) {
-  for (const auto& entry : fs::directory_iterator(game.vehicle())) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(std::string(kModelName) + ".~", 0) == 0 &&
-        name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void PrintTo(const Case& tc, std::ostream* os) { *os << tc.name; }
 
 class Safety : public testing::TestWithParam<Case> {};
@@ -522,7 +497,7 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   if (tc.game_holds == GameHolds::kModelForAMoment) {
     launch.while_running = [&](int) {
       if (fs::exists(release)) return;
-      if (copy_seen == Clock::time_point{} && ModelCopyWaiting(game)) {
+      if (copy_seen == Clock::time_point{} && CopyBeside(game.model())) {
         copy_seen = Clock::now();
       }
       if (copy_seen != Clock::time_point{} &&
@@ -550,7 +525,7 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   for (const auto& [file, bytes] : tc.kept) {
     EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
   }
-  EXPECT_EQ(Strangers(game), std::vector<std::string>{});
+  EXPECT_EQ(game.Strangers(), std::vector<std::string>{});
   if (tc.without_hard_links) {
     // The way without hard links ran only if the program asked for one.
     EXPECT_NE(ReadFile(refused).find("linkat\n"), std::string::npos);

@@ -106,6 +106,29 @@ std::vector<std::string> GameFolder::VehicleListing() const {
   return names;
 }
 
+std::vector<std::string> GameFolder::Strangers() const {
+  std::vector<std::string> strangers;
+  for (const std::string& name : VehicleListing()) {
+    if (std::find(kVehicleFiles.begin(), kVehicleFiles.end(), name) ==
+        kVehicleFiles.end()) {
+      strangers.push_back(name);
+    }
+  }
+  return strangers;
+}
+
+bool CopyBeside(const fs::path& file) {
+  const std::string own = file.filename().string() + ".~";
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(own, 0) == 0 && name.size() > 4 &&
+        name.compare(name.size() - 4, 4, ".tmp") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> GameFolder::OpenedPictures() const {
   std::vector<std::string> lines;
   std::ifstream log(viewer_log());

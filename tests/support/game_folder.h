@@ -49,6 +49,9 @@ class GameFolder {
   // Everything below the vehicle's folder, relative and sorted: a leftover
   // temporary file shows here.
   std::vector<std::string> VehicleListing() const;
+  // What VehicleListing holds besides the vehicle's own files and folder:
+  // temporaries, old files kept aside, a file copied into a folder.
+  std::vector<std::string> Strangers() const;
 
   // Pictures the viewer was asked to open, in the order of the requests.
   std::vector<std::string> OpenedPictures() const;
@@ -64,6 +67,9 @@ std::vector<std::string> InStartOrder(std::vector<std::string> lines);
 
 // What VehicleListing holds when the folder has only its own files.
 extern const std::vector<std::string> kVehicleFiles;
+// Whether a copy that is to replace `file` is being written beside it, or
+// waits there: a temporary "NAME.~ID.N.tmp" of the file's name.
+bool CopyBeside(const std::filesystem::path& file);
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
