@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "dialogue/pauses.h"
-#include "platform/platform.h"
+#include "interpreter/interpreter.h"
+#include "platform/console.h"
 
 signed char c = '7';
 int lang = kEnglish;
@@ -65,7 +66,7 @@ void Pause(unsigned milliseconds) {
 }
 
 bool Run(const char* command_line) {
-  return platform::RunCommand(command_line);
+  return interpreter::RunCommand(command_line);
 }
 
 void End(int language, int status) {

@@ -2,7 +2,7 @@
 
 #include "dialogue/console.h"
 #include "install/catalogue.h"
-#include "platform/install.h"
+#include "interpreter/journal.h"
 
 namespace {
 
@@ -43,12 +43,12 @@ void DS(int design, int language) {
   // the vehicle's file, and only when both are ready do they replace the
   // vehicle's two files together; otherwise neither file changes, and the
   // player is told so.
-  platform::BeginInstall();
+  interpreter::BeginInstall();
   const bool model_copied = Run(d->copy_model);
   Show("\n\n");
   const bool licence_copied = Run(d->copy_licence);
   Show("\n");
-  const bool installed = platform::EndInstall(model_copied && licence_copied);
+  const bool installed = interpreter::EndInstall(model_copied && licence_copied);
   Show(installed ? t.success : t.failure);
 
   // No answer at all (end of input) counts as no.

@@ -11,11 +11,11 @@ scripts/install-deps.sh all
 CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
-cmake --preset windows
+# The players' downloads, then the rest of the Windows build: the unit
+# program, the fault-test program and the holder, which run under Wine.
+cmake --workflow --preset release-windows
+cmake --workflow --preset release-linux
 cmake --build --preset windows
-# The zip; its release target also configures and builds the Linux
-# players' build (preset linux-release) and its tarball.
-cmake --build --preset release
 cmake --preset all
 cmake --build --preset all
 ctest --preset all

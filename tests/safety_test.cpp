@@ -371,15 +371,15 @@ std::vector<Case> Cases() {
 
       // Where there are no hard links, the old files move aside instead.
       Row("FileSystemWithoutHardLinks").WithoutHardLinks(),
-      // Both old files have moved aside (the first two renames); then a
-      // replacement fails, and both go back.
+      // Both old files are kept aside as copies, in their places; then a
+      // replacement (one rename each) fails, and both go back.
       Row("WithoutHardLinksReplacingTheModelFails")
           .WithoutHardLinks()
-          .FailsCall("rename", 3)
+          .FailsCall("rename", 1)
           .Fails(File::kModel, "Input/output error", ""),
       Row("WithoutHardLinksReplacingTheLicenceFails")
           .WithoutHardLinks()
-          .FailsCall("rename", 4)
+          .FailsCall("rename", 2)
           .Fails(File::kLicence, "Input/output error", ""),
 
       // A virus scanner or the indexer holds the model for a moment: the

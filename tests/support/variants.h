@@ -1,7 +1,8 @@
 // The add-on's design variants as the tests expect them, one row each,
-// written out here rather than read from the program's catalogue. A new
-// design is a new enumerator and a new row; the expected screens, inputs and
-// game folders of every test follow from it.
+// written out here rather than read from the program's catalogue, which the
+// unit tests compare with it. A new design is a new enumerator and a new
+// row; the expected catalogue, screens, inputs and game folders of every
+// test follow from it.
 #pragma once
 
 #include <cstdlib>
@@ -11,15 +12,16 @@ enum class Variant { kTaskUnit, kZivil };
 struct VariantRow {
   Variant variant;
   char key;               // its answer in the design menu
+  int code;               // what the design menu hands to DS
   const char* stem;       // its design files' names begin with this
   const char* menu_line;  // its line in the design menu
   const char* label;      // shown while it is installed
 };
 
 inline constexpr VariantRow kVariantRows[] = {
-    {Variant::kTaskUnit, '1', "TarvenTaskUnit", "1: Task Unit Version\n",
+    {Variant::kTaskUnit, '1', 41, "TarvenTaskUnit", "1: Task Unit Version\n",
      "Tarven R76 - Task Unit Version\n"},
-    {Variant::kZivil, '2', "TarvenZivil", "2: Normal Zivil Version\n",
+    {Variant::kZivil, '2', 42, "TarvenZivil", "2: Normal Zivil Version\n",
      "Tarven R76 - Normal Zivil Version\n"},
 };
 

@@ -9,29 +9,17 @@
 #include <string>
 
 #include "install/catalogue.h"
-#include "platform/command.h"
+#include "interpreter/command_line.h"
+#include "support/variants.h"
 
 namespace {
 
-using Kind = platform::Command::Kind;
+using Kind = interpreter::Command::Kind;
 
 const std::string kDesignFolder = "files\\ZT9\\QVL_Tarven\\";
 const std::string kVehicle = "..\\Autos\\Tarven_R76_Zivil_ZT9\\";
 const std::string kModel = kVehicle + "Tarven_R76_Zivil_ZT9.mox";
 const std::string kLicence = kVehicle + "textures\\License.ptx";
-
-// The rows the add-on ships, as the menus and the design files name them.
-struct Shipped {
-  char key;
-  int code;
-  const char* stem;  // the design files' common start
-  const char* name;  // as the menu line and the label show it
-};
-
-const Shipped kShipped[] = {
-    {'1', 41, "TarvenTaskUnit", "Task Unit Version"},
-    {'2', 42, "TarvenZivil", "Normal Zivil Version"},
-};
 
 class CatalogueRow : public testing::TestWithParam<std::size_t> {
  protected:
@@ -40,7 +28,7 @@ class CatalogueRow : public testing::TestWithParam<std::size_t> {
 
 // The stem all four lines of a row share, read from its model copy.
 std::string StemOf(const Design& design) {
-  const std::string source(platform::ParseCommand(design.copy_model).path);
+  const std::string source(interpreter::ParseCommand(design.copy_model).path);
   if (source.rfind(kDesignFolder, 0) != 0 || source.size() < 4) return "";
   return source.substr(kDesignFolder.size(),
                        source.size() - kDesignFolder.size() - 4);
@@ -49,8 +37,8 @@ std::string StemOf(const Design& design) {
 TEST_P(CatalogueRow, CopiesTheDesignsModelAndLicenceOverTheVehicles) {
   const std::string stem = StemOf(row());
   ASSERT_FALSE(stem.empty()) << row().copy_model;
-  const platform::Command model = platform::ParseCommand(row().copy_model);
-  const platform::Command licence = platform::ParseCommand(row().copy_licence);
+  const interpreter::Command model = interpreter::ParseCommand(row().copy_model);
+  const interpreter::Command licence = interpreter::ParseCommand(row().copy_licence);
   EXPECT_EQ(model.kind, Kind::kCopy) << row().copy_model;
   EXPECT_EQ(std::string(model.path), kDesignFolder + stem + ".mox");
   EXPECT_EQ(std::string(model.destination), kModel);
@@ -61,8 +49,8 @@ TEST_P(CatalogueRow, CopiesTheDesignsModelAndLicenceOverTheVehicles) {
 
 TEST_P(CatalogueRow, ShowsTheDesignsFrontAndRearPictures) {
   const std::string stem = StemOf(row());
-  const platform::Command front = platform::ParseCommand(row().call_front);
-  const platform::Command rear = platform::ParseCommand(row().call_rear);
+  const interpreter::Command front = interpreter::ParseCommand(row().call_front);
+  const interpreter::Command rear = interpreter::ParseCommand(row().call_rear);
   EXPECT_EQ(front.kind, Kind::kCall) << row().call_front;
   EXPECT_EQ(std::string(front.path), kDesignFolder + stem + "_front.jpg");
   EXPECT_EQ(rear.kind, Kind::kCall) << row().call_rear;
@@ -75,17 +63,15 @@ TEST_P(CatalogueRow, IsFoundByItsKeyAndCode) {
 }
 
 TEST_P(CatalogueRow, IsTheShippedDesignOfItsKey) {
-  const Shipped* shipped = nullptr;
-  for (const Shipped& candidate : kShipped) {
+  const VariantRow* shipped = nullptr;
+  for (const VariantRow& candidate : kVariantRows) {
     if (candidate.key == row().key) shipped = &candidate;
   }
   ASSERT_NE(shipped, nullptr) << "no shipped design has key " << row().key;
   EXPECT_EQ(row().code, shipped->code);
   EXPECT_EQ(StemOf(row()), shipped->stem);
-  EXPECT_EQ(std::string(row().menu_line),
-            std::string(1, shipped->key) + ": " + shipped->name + "\n");
-  EXPECT_EQ(std::string(row().label),
-            std::string("Tarven R76 - ") + shipped->name + "\n");
+  EXPECT_STREQ(row().menu_line, shipped->menu_line);
+  EXPECT_STREQ(row().label, shipped->label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, CatalogueRow,
@@ -101,7 +87,7 @@ TEST(Catalogue, KeysAndCodesAreUniqueAndEveryShippedDesignIsThere) {
     EXPECT_TRUE(keys.insert(design.key).second) << "key " << design.key;
     EXPECT_TRUE(codes.insert(design.code).second) << "code " << design.code;
   }
-  for (const Shipped& shipped : kShipped) {
+  for (const VariantRow& shipped : kVariantRows) {
     EXPECT_EQ(keys.count(shipped.key), 1u) << "key " << shipped.key;
   }
 }

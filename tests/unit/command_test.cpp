@@ -1,4 +1,4 @@
-// platform::ParseCommand: the three forms the dialogue writes, and the lines
+// interpreter::ParseCommand: the three forms the dialogue writes, and the lines
 // that come close to one of them but must not be taken for it. Each platform
 // carries out what this returns, so a line read wrongly is run wrongly.
 #include <gtest/gtest.h>
@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "platform/command.h"
+#include "interpreter/command_line.h"
 
 namespace {
 
-using Kind = platform::Command::Kind;
+using Kind = interpreter::Command::Kind;
 
 struct Case {
   const char* name;
@@ -98,7 +98,7 @@ class ParseCommand : public testing::TestWithParam<Case> {};
 
 TEST_P(ParseCommand, ReadsTheFormAndItsPaths) {
   const Case& tc = GetParam();
-  const platform::Command command = platform::ParseCommand(tc.line);
+  const interpreter::Command command = interpreter::ParseCommand(tc.line);
   EXPECT_EQ(command.kind, tc.kind) << tc.line;
   EXPECT_EQ(std::string(command.path), tc.path);
   EXPECT_EQ(std::string(command.destination), tc.destination);

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/install.h"
-#include "platform/platform.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/journal.h"
 
 namespace {
 
@@ -31,18 +31,13 @@ constexpr char kCopyModel[] = "COPY \"files\\design.mox\" \"game\\Tarven.mox\" >
 constexpr char kCopyLicence[] =
     "COPY \"files\\design.ptx\" \"game\\License.ptx\" > NUL";
 
-// This process's id as side names write it.
+// This process's id as side names write it: in decimal.
 std::string OwnId() {
 #ifdef _WIN32
-  unsigned long id = GetCurrentProcessId();
+  return std::to_string(GetCurrentProcessId());
 #else
-  unsigned long id = static_cast<unsigned long>(getpid());
+  return std::to_string(getpid());
 #endif
-  std::string hex(8, '0');
-  for (int digit = 7; digit >= 0; --digit, id >>= 4) {
-    hex[static_cast<std::size_t>(digit)] = "0123456789abcdef"[id & 15];
-  }
-  return hex;
 }
 
 // "{own}" in a name stands for this process's id.
@@ -62,31 +57,31 @@ struct Leftovers {
 
 void PrintTo(const Leftovers& tc, std::ostream* os) { *os << tc.name; }
 
-// The id 00000000 never names a running process.
+// The id 0 never names a running process.
 const Leftovers kCases[] = {
     {"ThisIdsNamesAreSteppedOverThenCleared",
      {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.0.old", "Tarven.mox.~{own}.1.old"},
      true, true, {}},
     {"AnEndedRunsFilesAreCleared",
-     {"Tarven.mox.~00000000.0.tmp", "Tarven.mox.~00000000.3.old",
-      "tarven.MOX.~00000000.0.old"},
+     {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.3.old", "tarven.MOX.~0.0.old",
+      "Tarven.mox.~4294967295.0.tmp"},
      true, true, {}},
     {"OtherNamesStay",
-     {"Tarven.mox.bak", "Other.mox.~00000000.0.tmp", "Tarven.mox.~0000000.0.tmp",
-      "Tarven.mox.~0000000g.0.tmp", "Tarven.mox.~00000000.x.old",
-      "Tarven.mox.~00000000.0.tmp.keep", "Tarven.mox.~00000000.0.new",
-      "Tarven.mo.~00000000.0.tmp"},
+     {"Tarven.mox.bak", "Other.mox.~0.0.tmp", "Tarven.mox.~.0.tmp",
+      "Tarven.mox.~12a.0.tmp", "Tarven.mox.~0.x.old", "Tarven.mox.~0.0.tmp.keep",
+      "Tarven.mox.~0.0.new", "Tarven.mo.~0.0.tmp", "Tarven.mox.~4294967296.0.tmp",
+      "Tarven.mox.~00000000000.0.tmp"},
      true, true,
-     {"Tarven.mox.bak", "Other.mox.~00000000.0.tmp", "Tarven.mox.~0000000.0.tmp",
-      "Tarven.mox.~0000000g.0.tmp", "Tarven.mox.~00000000.x.old",
-      "Tarven.mox.~00000000.0.tmp.keep", "Tarven.mox.~00000000.0.new",
-      "Tarven.mo.~00000000.0.tmp"}},
+     {"Tarven.mox.bak", "Other.mox.~0.0.tmp", "Tarven.mox.~.0.tmp",
+      "Tarven.mox.~12a.0.tmp", "Tarven.mox.~0.x.old", "Tarven.mox.~0.0.tmp.keep",
+      "Tarven.mox.~0.0.new", "Tarven.mo.~0.0.tmp", "Tarven.mox.~4294967296.0.tmp",
+      "Tarven.mox.~00000000000.0.tmp"}},
     // An old file kept aside may be the last copy of the old design. The
     // model's copy is ready here; the licence's source is missing.
     {"AFailedInstallClearsNothing",
-     {"Tarven.mox.~00000000.0.tmp", "Tarven.mox.~00000000.0.old"},
+     {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.0.old"},
      false, false,
-     {"Tarven.mox.~00000000.0.tmp", "Tarven.mox.~00000000.0.old"}},
+     {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.0.old"}},
     {"EveryTemporaryNameTaken",
      {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.1.tmp", "Tarven.mox.~{own}.2.tmp",
       "Tarven.mox.~{own}.3.tmp", "Tarven.mox.~{own}.4.tmp", "Tarven.mox.~{own}.5.tmp",
@@ -133,10 +128,10 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
   }
 
   testing::internal::CaptureStderr();
-  platform::BeginInstall();
-  const bool model_copied = platform::RunCommand(kCopyModel);
-  const bool licence_copied = platform::RunCommand(kCopyLicence);
-  const bool installed = platform::EndInstall(model_copied && licence_copied);
+  interpreter::BeginInstall();
+  const bool model_copied = interpreter::RunCommand(kCopyModel);
+  const bool licence_copied = interpreter::RunCommand(kCopyLicence);
+  const bool installed = interpreter::EndInstall(model_copied && licence_copied);
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string model = Read("game/Tarven.mox");
   const std::vector<std::string> names = Names("game");
@@ -152,6 +147,29 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
   if (!tc.installs) {
     EXPECT_NE(said, "") << "a failure must be reported";
   }
+}
+
+// A COPY line outside an install is an install of its own: the file is
+// replaced, and nothing is left beside it.
+TEST(CopyAlone, IsAnInstallOfItsOwn) {
+  const fs::path before = fs::current_path();
+  const fs::path folder = fs::temp_directory_path() / "switcher-copy-alone";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "files");
+  fs::create_directories(folder / "game");
+  fs::current_path(folder);
+  std::ofstream("files/design.mox") << "new";
+  std::ofstream("game/Tarven.mox") << "old";
+
+  const bool copied = interpreter::RunCommand(kCopyModel);
+  const std::string model = Read("game/Tarven.mox");
+  const std::vector<std::string> names = Names("game");
+  fs::current_path(before);
+  fs::remove_all(folder);
+
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(model, "new");
+  EXPECT_EQ(names, std::vector<std::string>{"Tarven.mox"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, SideNames, testing::ValuesIn(kCases),

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "interpreter/interpreter.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_P(NearMissLine, IsRefusedAndDoesNothing) {
   std::ofstream("source.mox") << "design";
 
   testing::internal::CaptureStderr();
-  const bool ran = platform::RunCommand(GetParam().line);
+  const bool ran = interpreter::RunCommand(GetParam().line);
   const std::string said = testing::internal::GetCapturedStderr();
 
   const bool copied = fs::exists("copied.mox");

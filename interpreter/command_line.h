@@ -1,0 +1,25 @@
+// The grammar of the dialogue's command lines. Only the three forms the
+// dialogue writes are understood:
+//   PAUSE > NUL
+//   COPY "SOURCE" "DESTINATION" > NUL
+//   CALL "PICTURE"
+#pragma once
+
+#include <string_view>
+
+namespace interpreter {
+
+struct Command {
+  enum class Kind { kPause, kCopy, kCall, kOther };
+  Kind kind = Kind::kOther;
+  // COPY: the source; CALL: the picture. Exactly as written between the
+  // quotes, backslashes and all; they view the command line itself.
+  std::string_view path;
+  // COPY: the destination.
+  std::string_view destination;
+};
+
+// Allocates nothing: the Windows program carries no C++ library beyond this.
+Command ParseCommand(std::string_view line);
+
+}  // namespace interpreter

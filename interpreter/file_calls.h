@@ -1,0 +1,30 @@
+// The file calls the install makes. The programs for players make them
+// straight on the platform (file_calls.cpp); the program built for the fault
+// tests links its own definitions instead, which fail, end the program or
+// interrupt it at a chosen call. Each is the platform call of the same name
+// (platform/files.h).
+#pragma once
+
+#include "platform/files.h"
+
+namespace interpreter::calls {
+
+using platform::Error;
+using platform::Handle;
+using platform::PathChar;
+
+void ForEachName(const PathChar* folder,
+                 void (*visit)(const PathChar* name, void* context), void* context);
+Error OpenSource(const PathChar* path, Handle& in);
+Error CheckDestination(const PathChar* path);
+Error CreateNew(const PathChar* path, const PathChar* like, Handle& out);
+Error CopyAll(Handle in, Handle out, bool& reading);
+Error Flush(Handle file);
+Error Close(Handle file);
+Error AwaitReplaceable(const PathChar* file);
+Error Link(const PathChar* file, const PathChar* link);
+Error Replace(const PathChar* from, const PathChar* to);
+Error Remove(const PathChar* path);
+void SyncFolderOf(const PathChar* file);
+
+}  // namespace interpreter::calls

@@ -1,0 +1,27 @@
+#include "interpreter/interpreter.h"
+
+#include "interpreter/command_line.h"
+#include "interpreter/journal.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/pictures.h"
+
+namespace interpreter {
+
+bool RunCommand(const char* command_line) {
+  const Command command = ParseCommand(command_line);
+  switch (command.kind) {
+    case Command::Kind::kPause:
+      return platform::WaitForKey(command_line);
+    case Command::Kind::kCopy:
+      return CopyIntoInstall(command.path, command.destination);
+    case Command::Kind::kCall:
+      return platform::OpenPicture(command.path, command_line);
+    case Command::Kind::kOther:
+      break;
+  }
+  platform::ReportLine("The syntax of the command is incorrect.");
+  return false;
+}
+
+}  // namespace interpreter

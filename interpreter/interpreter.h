@@ -1,0 +1,17 @@
+// Carries out the dialogue's command lines, standing in for the Windows
+// command interpreter, the same way on every system: each line is read
+// (command_line.h) and dispatched here, and nowhere else.
+#pragma once
+
+namespace interpreter {
+
+// Carries out one of the dialogue's command lines
+//   COPY "SOURCE" "DESTINATION" > NUL   the install's own work (journal.h)
+//   CALL "PICTURE"                      platform/pictures.h
+//   PAUSE > NUL                         platform/console.h
+// and returns true when it succeeded. Errors go to standard error. Any other
+// line is refused, as the command interpreter refuses a line it cannot read
+// ("The syntax of the command is incorrect."), and counts as a failure.
+bool RunCommand(const char* command_line);
+
+}  // namespace interpreter

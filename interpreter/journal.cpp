@@ -1,0 +1,361 @@
+// The install, written once for every system over the file calls of
+// file_calls.h. docs/install.md tells the whole story: the stages, the side
+// names, the clearing, and what each system does.
+//
+// Each step is recorded in a fixed array, with interruptions held while the
+// record and the files change together, so that Ctrl+C or a signal finds it
+// whole and settles the install before the program ends.
+#include "interpreter/journal.h"
+
+#include "interpreter/file_calls.h"
+#include "interpreter/side_names.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/interruptions.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace interpreter {
+namespace {
+
+using platform::Error;
+using platform::Handle;
+using platform::kPathRoom;
+using platform::PathChar;
+
+// An install replaces the vehicle's two files; room for a few more.
+constexpr int kMostCopies = 4;
+// Side names try the digits 0 to 9 for a free one.
+constexpr int kAttempts = 10;
+
+enum class Stage : unsigned char {
+  kWriting,   // the temporary is being written, the old file kept aside
+  kReady,     // both are whole and flushed
+  kSwitched,  // the temporary has taken the destination's place
+  kSettled,   // put back, or let go: nothing is left to do
+};
+
+struct Copy {
+  PathChar destination[kPathRoom];
+  PathChar temporary[kPathRoom];
+  PathChar aside[kPathRoom];
+  char aside_tail[kTailRoom];  // `aside` less the destination, for messages
+  bool kept;                   // `aside` holds the old file: a link, or a copy
+  Stage stage;
+  std::string_view shown;  // the destination as the command line names it
+};
+
+struct Journal {
+  Copy copies[kMostCopies];
+  int count;
+  bool open;
+  bool committed;  // every new file is in place: an interruption keeps them
+};
+
+Journal journal;
+PathChar source[kPathRoom];
+PathChar folder[kPathRoom];    // the folder being cleared
+PathChar leftover[kPathRoom];  // a file being cleared
+
+// Holds interruptions back for as long as it lives.
+class Held {
+ public:
+  Held() { platform::HoldInterruptions(); }
+  ~Held() { platform::LetInterruptionsThrough(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+};
+
+bool Fail(std::string_view shown, Error error, const PathChar* path) {
+  platform::Report(shown, error, path);
+  return false;
+}
+
+// ---- Preparing ------------------------------------------------------------------
+
+// Creates the copy's temporary under the first free side name and records
+// it, so that an interruption removes it.
+Error CreateTemporary(Copy& copy, Handle& out) {
+  const Held held;
+  Error error = platform::TooLong();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (!SideName(copy.destination, platform::OwnId(), attempt, "tmp",
+                  copy.temporary)) {
+      return platform::TooLong();
+    }
+    error = calls::CreateNew(copy.temporary, copy.destination, out);
+    if (!platform::NameTaken(error)) break;
+  }
+  if (error == 0) {
+    copy.kept = false;
+    copy.stage = Stage::kWriting;
+    ++journal.count;
+  }
+  return error;
+}
+
+// Keeps the old file's content under `copy.aside` by copying it, flushed,
+// where the file system has no hard links. Its place stays filled, so that
+// each replacement later is one rename.
+Error CopyAside(Copy& copy) {
+  Handle in{};
+  Error error = calls::OpenSource(copy.destination, in);
+  if (platform::NotFound(error)) return 0;  // no old file: nothing to keep
+  if (error != 0) return error;
+  Handle out{};
+  {
+    const Held held;
+    error = calls::CreateNew(copy.aside, copy.destination, out);
+    copy.kept = error == 0;
+  }
+  if (error == 0) {
+    bool reading = false;
+    error = calls::CopyAll(in, out, reading);
+    if (error == 0) error = calls::Flush(out);
+    const Error closed = calls::Close(out);
+    if (error == 0) error = closed;
+  }
+  calls::Close(in);
+  return error;
+}
+
+// Keeps the file at the copy's destination also under the first free side
+// name "….old": a second hard link, or where there are none, a copy.
+// Recorded, so that it goes if the install does not finish.
+Error KeepOldAside(Copy& copy) {
+  Error error = platform::TooLong();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    SideTail(platform::OwnId(), attempt, "old", copy.aside_tail);
+    if (!SideName(copy.destination, platform::OwnId(), attempt, "old",
+                  copy.aside)) {
+      return platform::TooLong();
+    }
+    {
+      const Held held;
+      error = calls::Link(copy.destination, copy.aside);
+      copy.kept = error == 0;
+    }
+    if (platform::NotFound(error)) return 0;  // no old file: nothing to keep
+    if (platform::LinksUnsupported(error)) error = CopyAside(copy);
+    if (!platform::NameTaken(error)) return error;
+  }
+  return error;
+}
+
+// Removes what the copy being prepared made, which failed.
+void DiscardLast() {
+  const Held held;
+  Copy& copy = journal.copies[--journal.count];
+  if (copy.kept) calls::Remove(copy.aside);
+  calls::Remove(copy.temporary);
+  copy.kept = false;
+  copy.stage = Stage::kSettled;
+}
+
+// Writes the copy of `source_written` beside `destination_written`, flushed,
+// keeps the old file aside and makes every check that can refuse the copy.
+// The destination is not touched.
+bool Prepare(std::string_view source_written, std::string_view destination_written) {
+  if (journal.count == kMostCopies) {
+    return Fail(destination_written, platform::NoRoom(), nullptr);
+  }
+  Handle in{};
+  Error error = platform::SystemPath(source_written, source);
+  if (error == 0) error = calls::OpenSource(source, in);
+  if (error != 0) return Fail(source_written, error, source);
+
+  Copy& copy = journal.copies[journal.count];
+  copy.shown = destination_written;
+  Handle out{};
+  error = platform::SystemPath(destination_written, copy.destination);
+  if (error == 0) error = calls::CheckDestination(copy.destination);
+  if (error == 0) error = CreateTemporary(copy, out);
+  if (error != 0) {
+    calls::Close(in);
+    return Fail(destination_written, error, copy.destination);
+  }
+  bool reading = false;
+  error = calls::CopyAll(in, out, reading);
+  // Flushed before it may take the old file's place: after a power cut the
+  // vehicle's file is whole, old or new.
+  if (error == 0) error = calls::Flush(out);
+  const Error closed = calls::Close(out);
+  if (error == 0) error = closed;
+  // Closed before the switch: the source may be another link to the file
+  // the destination names, and Windows cannot replace an open file.
+  calls::Close(in);
+  if (error == 0) error = calls::AwaitReplaceable(copy.destination);
+  if (error == 0) error = KeepOldAside(copy);
+  if (error != 0) {
+    DiscardLast();
+    return reading ? Fail(source_written, error, source)
+                   : Fail(destination_written, error, copy.destination);
+  }
+  const Held held;
+  copy.stage = Stage::kReady;
+  return true;
+}
+
+// ---- Switching, settling ----------------------------------------------------------
+
+// Puts the new files in their places, one right after the other; false,
+// with the failure reported, when one could not be.
+bool Switch() {
+  for (int i = 0; i < journal.count; ++i) {
+    Copy& copy = journal.copies[i];
+    const Held held;
+    if (const Error error = calls::Replace(copy.temporary, copy.destination)) {
+      return Fail(copy.shown, error, copy.destination);
+    }
+    copy.stage = Stage::kSwitched;
+    journal.committed = i + 1 == journal.count;
+  }
+  return true;
+}
+
+// Says where the player's old file lies when it could not go back.
+void ReportKeptAside(const Copy& copy) {
+  char line[1024];
+  std::size_t at = 0;
+  const std::size_t room = sizeof line;
+  const std::size_t shown =
+      copy.shown.size() < room - 128 ? copy.shown.size() : room - 128;
+  for (std::size_t i = 0; i < shown; ++i) line[at++] = copy.shown[i];
+  line[at] = '\0';
+  platform::Append(line, room, at, copy.aside_tail);
+  platform::Append(line, room, at, ": the old file is kept here.");
+  platform::ReportLine(std::string_view(line, at));
+}
+
+// Puts back every file the install changed, newest first, and removes what
+// it created. Async-signal-safe unless `report`: a file that cannot go back
+// is reported with where its old content lies, and stays there, never lost.
+void Undo(bool report) {
+  for (int i = journal.count; i-- > 0;) {
+    Copy& copy = journal.copies[i];
+    if (copy.stage == Stage::kSwitched) {
+      const Error error = copy.kept ? calls::Replace(copy.aside, copy.destination)
+                                    : calls::Remove(copy.destination);
+      if (error != 0 && report) {
+        platform::Report(copy.shown, error, copy.destination);
+        if (copy.kept) ReportKeptAside(copy);
+      }
+    } else if (copy.stage != Stage::kSettled) {
+      if (copy.kept) calls::Remove(copy.aside);
+      calls::Remove(copy.temporary);
+    }
+    copy.kept = false;
+    copy.stage = Stage::kSettled;
+  }
+}
+
+// Once every new file is in place, the old ones kept aside go. One that
+// cannot be removed now is cleared by the next install.
+void LetGo() {
+  for (int i = 0; i < journal.count; ++i) {
+    Copy& copy = journal.copies[i];
+    const Held held;
+    if (copy.kept) calls::Remove(copy.aside);
+    copy.kept = false;
+    copy.stage = Stage::kSettled;
+  }
+}
+
+void SyncFolders() {
+  for (int i = 0; i < journal.count; ++i) {
+    calls::SyncFolderOf(journal.copies[i].destination);
+  }
+}
+
+// An interruption during the install: undone, or once every new file is in
+// place, finished. Runs with interruptions held, in a signal handler on POSIX.
+void Settle() {
+  if (!journal.open) return;
+  if (journal.committed) {
+    LetGo();
+  } else {
+    Undo(false);
+  }
+  SyncFolders();
+}
+
+// ---- Clearing what interrupted runs left ----------------------------------------
+
+struct Clearing {
+  const PathChar* base;  // the name of the vehicle's file
+  std::size_t folder_length;
+};
+
+void ClearIfLeftover(const PathChar* name, void* context) {
+  const Clearing& clearing = *static_cast<const Clearing*>(context);
+  unsigned long id = 0;
+  if (!ReadSideName(name, clearing.base, id)) return;
+  // This run's own files are gone by now: one with its id is an earlier
+  // process's that had the same id.
+  if (id != platform::OwnId() && platform::Running(id)) return;
+  std::size_t at = clearing.folder_length;
+  const PathChar separator[] = {platform::kSeparator, 0};
+  if (platform::Append(leftover, kPathRoom, at, separator) &&
+      platform::Append(leftover, kPathRoom, at, name)) {
+    calls::Remove(leftover);
+  }
+}
+
+// Removes the temporaries and old files that runs killed meanwhile left
+// beside the vehicle's files, and nothing else. Silent.
+void ClearLeftovers() {
+  for (int i = 0; i < journal.count; ++i) {
+    const PathChar* destination = journal.copies[i].destination;
+    const std::size_t end = platform::FolderEnd(destination, platform::kSeparator);
+    if (end == platform::kNoFolder) continue;  // a path always names its folder here
+    for (std::size_t k = 0; k < end; ++k) folder[k] = leftover[k] = destination[k];
+    folder[end] = leftover[end] = 0;
+    Clearing clearing = {destination + end + 1, end};
+    calls::ForEachName(folder, ClearIfLeftover, &clearing);
+  }
+}
+
+}  // namespace
+
+void BeginInstall() {
+  {
+    const Held held;
+    journal.count = 0;
+    journal.committed = false;
+    journal.open = true;
+  }
+  platform::CatchInterruptions(Settle);
+}
+
+bool EndInstall(bool keep) {
+  const bool switched = keep && Switch();
+  if (switched) {
+    SyncFolders();
+    LetGo();
+    ClearLeftovers();
+  } else {
+    {
+      const Held held;
+      Undo(true);
+    }
+    SyncFolders();
+  }
+  {
+    const Held held;
+    journal.open = false;
+    journal.committed = false;
+    journal.count = 0;
+  }
+  platform::StopCatchingInterruptions();
+  return switched;
+}
+
+bool CopyIntoInstall(std::string_view source, std::string_view destination) {
+  if (!journal.open) {
+    BeginInstall();
+    return EndInstall(CopyIntoInstall(source, destination));
+  }
+  return Prepare(source, destination);
+}
+
+}  // namespace interpreter

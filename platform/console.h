@@ -1,0 +1,23 @@
+// What the dialogue's console needs from the system.
+#pragma once
+
+namespace platform {
+
+// Readies the process for the dialogue; called once before anything is
+// shown. On POSIX it only sets signal dispositions: SIGPIPE and SIGXFSZ are
+// ignored (unless whoever started the program changed them), so that a
+// closed output or a file size limit shows as a failed write rather than
+// ending the program mid-install; a viewer it starts gets them back at their
+// defaults. On Windows it makes standard output binary (no CR added before
+// each LF) and fully buffered, each text flushed whole.
+void PrepareConsole();
+
+void SleepMs(unsigned milliseconds);
+
+// Carries out "PAUSE > NUL": waits for one key press without showing a
+// prompt. On Windows the command interpreter gets `command_line` itself.
+// Natively the key is waited for only at a terminal; piped input is not
+// touched, since a character taken from it would be a later answer.
+bool WaitForKey(const char* command_line);
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <initializer_list>
+
+#include "platform/console.h"
+#include "platform/signals_posix.h"
+
+namespace platform {
+namespace {
+
+struct termios saved_terminal;
+struct termios raw_terminal;
+
+void RestoreTerminalAndDie(int signal_number) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  DieBy(signal_number);
+}
+
+// Ctrl-Z: while we are stopped the shell gets its terminal as it was; once
+// continued, the key wait goes on without echo.
+void StopWithTerminalRestored(int signal_number) {
+  const int saved_errno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  DieBy(signal_number);  // stops here until continued
+  Catch(signal_number, StopWithTerminalRestored);
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal);
+  errno = saved_errno;
+}
+
+// Waits for one key press without echo and without Enter. Keys that send
+// several bytes (arrows, function keys) arrive together and are taken whole.
+// The key is read from the terminal itself, past the input buffer, so that
+// the rest of a typed answer stays for the dialogue's next read.
+void WaitForKeyOnTerminal() {
+  raw_terminal = saved_terminal;
+  raw_terminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw_terminal.c_cc[VMIN] = 1;
+  raw_terminal.c_cc[VTIME] = 0;
+
+  // Ctrl-C and friends must not leave the terminal without echo.
+  SignalsCaught caught;
+  caught.AddEnding(RestoreTerminalAndDie);
+  caught.Add(SIGTSTP, StopWithTerminalRestored);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal) == 0) {
+    char key[32];
+    while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  }
+}
+
+}  // namespace
+
+// A screen closed early (a pipe into `head`) must not cut an install short,
+// and a file size limit shows as a failed write, as a full disk does.
+void PrepareConsole() {
+  sigemptyset(&changed_signals);
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction previous = {};
+    if (sigaction(signal_number, nullptr, &previous) == 0 &&
+        previous.sa_handler == SIG_DFL) {
+      signal(signal_number, SIG_IGN);
+      sigaddset(&changed_signals, signal_number);
+    }
+  }
+}
+
+void SleepMs(unsigned milliseconds) {
+  struct timespec left = {static_cast<time_t>(milliseconds / 1000),
+                          static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) < 0 && errno == EINTR) {
+  }
+}
+
+// The key press must be a fresh one, as in a console. Without a terminal
+// there is no key to wait for, and taking a character of the piped input
+// would steal the answer to a later prompt: nothing is taken.
+bool WaitForKey(const char*) {
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
+    WaitForKeyOnTerminal();
+  }
+  return true;
+}
+
+}  // namespace platform

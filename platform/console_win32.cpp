@@ -1,0 +1,27 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+
+namespace platform {
+
+void PrepareConsole() {
+  // In text mode the runtime would turn every line end into CR LF.
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+  // Unbuffered, the runtime hands a console each byte of a text separately;
+  // with a buffer (flushed after every text) each text leaves in one write.
+  std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+}
+
+void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }
+
+// The command interpreter waits for the key in the player's console; it is
+// handed nothing but this exact line.
+bool WaitForKey(const char* command_line) { return std::system(command_line) == 0; }
+
+}  // namespace platform

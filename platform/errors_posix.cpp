@@ -1,0 +1,61 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/errors_posix.h"
+#include "platform/text.h"
+
+namespace platform {
+
+const char* ErrorWords(int error, Missing missing) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return missing == Missing::kFile
+                 ? "The system cannot find the file specified."
+                 : "The system cannot find the path specified.";
+    case EACCES:
+    case EPERM:
+    case ENXIO:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+      return "Access is denied.";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "There is not enough space on the disk.";
+    default:
+      return std::strerror(error);
+  }
+}
+
+void Report(std::string_view shown, Error error, const PathChar* path) {
+  // Windows says "file" when the folder is there and only the file is not.
+  Missing missing = Missing::kPath;
+  if (path != nullptr && (error == ENOENT || error == ENOTDIR)) {
+    char folder[kPathRoom];
+    std::size_t at = 0;
+    Append(folder, kPathRoom, at, path);
+    const std::size_t end = FolderEnd(folder, kSeparator);
+    if (end == kNoFolder) {
+      folder[0] = '.';
+      folder[1] = '\0';
+    } else {
+      folder[end + 1] = '\0';
+    }
+    struct stat info;
+    if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode)) missing = Missing::kFile;
+  }
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(shown.size()), shown.data(),
+               ErrorWords(static_cast<int>(error), missing));
+}
+
+void ReportLine(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// The words the Windows command interpreter has for a failed copy, given to
+// the POSIX build's errno values, so that a player reads the same message on
+// both systems.
+#pragma once
+
+namespace platform {
+
+// Which part of a path was not there: the file itself, or a folder on the
+// way to it. Windows words the two differently.
+enum class Missing { kFile, kPath };
+
+// The words for `error`; an errno value without Windows words gets the C
+// library's own description.
+const char* ErrorWords(int error, Missing missing);
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+Error LastError() { return static_cast<Error>(errno); }
+
+// The kernel's own copy where it has one, which moves the data without a
+// trip through the program (and on btrfs or XFS shares the blocks). False
+// when it could not finish: plain reads and writes then go on from where it
+// stopped, and tell which side failed.
+bool KernelCopy(int in, int out) {
+#ifdef __linux__
+  for (;;) {
+    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n == 0) return true;
+    if (n < 0 && errno != EINTR) break;
+  }
+  for (;;) {
+    const ssize_t n = sendfile(out, in, nullptr, 1 << 30);
+    if (n == 0) return true;
+    if (n < 0 && errno != EINTR) break;
+  }
+#else
+  (void)in;
+  (void)out;
+#endif
+  return false;
+}
+
+}  // namespace
+
+bool NameTaken(Error error) { return error == EEXIST; }
+bool NotFound(Error error) { return error == ENOENT; }
+// exFAT and FAT refuse link() with EPERM; others say they cannot.
+bool LinksUnsupported(Error error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
+}
+Error TooLong() { return ENAMETOOLONG; }
+Error NoRoom() { return ENOMEM; }
+
+unsigned long OwnId() { return static_cast<unsigned long>(getpid()); }
+
+// A process that exists, whoever's, still runs; 0 would name our own group.
+bool Running(unsigned long id) {
+  if (id == 0 || id > static_cast<unsigned long>(INT_MAX)) return false;
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+void ForEachName(const PathChar* folder, void (*visit)(const PathChar*, void*),
+                 void* context) {
+  DIR* entries = opendir(folder);
+  if (entries == nullptr) return;
+  while (const dirent* entry = readdir(entries)) visit(entry->d_name, context);
+  closedir(entries);
+}
+
+Error OpenSource(const PathChar* path, Handle& in) {
+  // Without O_NONBLOCK a FIFO would hold us in open until a writer came.
+  in = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return LastError();
+  struct stat info;
+  Error error = fstat(in, &info) == 0 ? 0 : LastError();
+  if (error == 0 && !S_ISREG(info.st_mode)) error = EACCES;
+  if (error == 0 && fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = LastError();
+  }
+  if (error != 0) close(in);
+  return error;
+}
+
+// Windows shows a file without its owner's write permission as read-only,
+// and refuses to replace a read-only file, even for an administrator. The
+// destination is looked at itself: a link in its place is replaced.
+Error CheckDestination(const PathChar* path) {
+  struct stat info;
+  if (lstat(path, &info) != 0) return errno == ENOENT ? 0 : LastError();
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
+  return 0;
+}
+
+Error CreateNew(const PathChar* path, const PathChar* like, Handle& out) {
+  out = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) return LastError();
+  struct stat existing;
+  if (stat(like, &existing) == 0 && S_ISREG(existing.st_mode)) {
+    fchmod(out, existing.st_mode & 07777);
+  }
+  return 0;
+}
+
+Error CopyAll(Handle in, Handle out, bool& reading) {
+  reading = false;
+  if (KernelCopy(in, out)) return 0;
+  static char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reading = true;
+      return LastError();
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno != EINTR) return LastError();
+      if (w > 0) done += w;
+    }
+  }
+}
+
+Error Flush(Handle file) { return fsync(file) == 0 ? 0 : LastError(); }
+Error Close(Handle file) { return close(file) == 0 ? 0 : LastError(); }
+Error AwaitReplaceable(const PathChar*) { return 0; }
+
+Error Link(const PathChar* file, const PathChar* link) {
+  // Flags 0: the link itself, not what a symbolic link leads to.
+  return linkat(AT_FDCWD, file, AT_FDCWD, link, 0) == 0 ? 0 : LastError();
+}
+
+Error Replace(const PathChar* from, const PathChar* to) {
+  return rename(from, to) == 0 ? 0 : LastError();
+}
+
+Error Remove(const PathChar* path) { return unlink(path) == 0 ? 0 : LastError(); }
+
+// A file system that cannot sync a folder keeps its entries in order by
+// itself; nothing is to be done there.
+void SyncFolderOf(const PathChar* file) {
+  char folder[kPathRoom];
+  std::size_t at = 0;
+  if (!Append(folder, kPathRoom, at, file)) return;
+  const std::size_t end = FolderEnd(folder, kSeparator);
+  const char* name = ".";
+  if (end != kNoFolder) {
+    folder[end + 1] = '\0';
+    name = folder;
+  }
+  const int fd = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,151 @@
+// Wide-character calls throughout, so that no folder name goes through the
+// ANSI code page, on "\\?\" paths, which MAX_PATH does not limit.
+#include <windows.h>
+
+#include "platform/files.h"
+#include "platform/files_win32.h"
+#include "platform/holds_win32.h"
+
+namespace platform {
+namespace {
+
+wchar_t pattern[kPathRoom];  // a folder's entries, for FindFirstFileW
+// Large enough that the calls (each a trip through Wine's emulation) are
+// few, small enough to stay in the processor's cache.
+char buffer[256 << 10];
+
+Error Attributes(const PathChar* path, DWORD& attributes) {
+  attributes = GetFileAttributesW(path);
+  return attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+}
+
+}  // namespace
+
+bool NameTaken(Error error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+bool NotFound(Error error) { return error == ERROR_FILE_NOT_FOUND; }
+// FAT and exFAT volumes refuse hard links in more than one way (Wine turns
+// the host's EPERM into "access denied"); whatever else a link meets, a copy
+// kept aside is the safe way on.
+bool LinksUnsupported(Error error) {
+  return error != 0 && !NameTaken(error) && !NotFound(error);
+}
+Error TooLong() { return ERROR_FILENAME_EXCED_RANGE; }
+Error NoRoom() { return ERROR_NOT_ENOUGH_MEMORY; }
+
+unsigned long OwnId() { return GetCurrentProcessId(); }
+
+bool Running(unsigned long id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+void ForEachName(const PathChar* folder, void (*visit)(const PathChar*, void*),
+                 void* context) {
+  const int length = lstrlenW(folder);
+  if (length + 3 > static_cast<int>(kPathRoom)) return;
+  lstrcpyW(pattern, folder);
+  lstrcpyW(pattern + length, L"\\*");
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    visit(found.cFileName, context);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+Error OpenSource(const PathChar* path, Handle& in) {
+  in = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return GetLastError();
+  Error error = 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(in) != FILE_TYPE_DISK) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (!GetFileInformationByHandle(in, &info)) {
+    error = GetLastError();
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    error = ERROR_ACCESS_DENIED;
+  }
+  if (error != 0) CloseHandle(in);
+  return error;
+}
+
+// The read-only attribute is checked here: Windows would enforce it on the
+// move, but Wine does not.
+Error CheckDestination(const PathChar* path) {
+  DWORD attributes = 0;
+  if (const Error error = Attributes(path, attributes)) {
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  }
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    return ERROR_ACCESS_DENIED;
+  }
+  return 0;
+}
+
+// The new file takes the permissions of its folder, as a copy does.
+Error CreateNew(const PathChar* path, const PathChar*, Handle& out) {
+  // FILE_SHARE_DELETE: Ctrl+C may remove it while it is being written.
+  out = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  return out == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+DWORD CopyContents(HANDLE in, HANDLE out, char* bytes, DWORD size, bool& reading,
+                   WriteCall write) {
+  reading = false;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in, bytes, size, &got, nullptr)) {
+      reading = true;
+      return GetLastError();
+    }
+    if (got == 0) return 0;
+    // Wine reports a write cut short by a full disk as a success with fewer
+    // bytes; the next write says why.
+    for (DWORD done = 0; done < got;) {
+      DWORD put = 0;
+      if (!write(out, bytes + done, got - done, &put, nullptr)) {
+        return GetLastError();
+      }
+      if (put == 0) return ERROR_WRITE_FAULT;
+      done += put;
+    }
+  }
+}
+
+Error CopyAll(Handle in, Handle out, bool& reading) {
+  return CopyContents(in, out, buffer, sizeof buffer, reading, WriteFile);
+}
+
+Error Flush(Handle file) { return FlushFileBuffers(file) ? 0 : GetLastError(); }
+Error Close(Handle file) { return CloseHandle(file) ? 0 : GetLastError(); }
+
+Error AwaitReplaceable(const PathChar* file) {
+  DWORD attributes = 0;
+  if (Attributes(file, attributes) != 0) return 0;
+  return WaitUntilReplaceable(file);
+}
+
+Error Link(const PathChar* file, const PathChar* link) {
+  return CreateHardLinkW(link, file, nullptr) ? 0 : GetLastError();
+}
+
+// Every move is made with MOVEFILE_WRITE_THROUGH: it has reached the disk
+// when the call returns, and Windows keeps its folders' entries itself.
+Error Replace(const PathChar* from, const PathChar* to) {
+  return MoveWaitingOutHolds(from, to,
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+Error Remove(const PathChar* path) { return DeleteWaitingOutHolds(path); }
+
+void SyncFolderOf(const PathChar*) {}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#include "platform/holds_win32.h"
+
+namespace platform {
+
+DWORD MoveWaitingOutHolds(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  return Patiently([&] { return MoveFileExW(from, to, flags) ? 0 : GetLastError(); },
+                   Sleep);
+}
+
+DWORD DeleteWaitingOutHolds(const wchar_t* file) {
+  return Patiently([&] { return DeleteFileW(file) ? 0 : GetLastError(); }, Sleep);
+}
+
+DWORD WaitUntilReplaceable(const wchar_t* file) {
+  return Patiently(
+      [&]() -> DWORD {
+        const HANDLE probe = CreateFileW(
+            file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return GetLastError();
+        CloseHandle(probe);
+        return 0;
+      },
+      Sleep);
+}
+
+}  // namespace platform

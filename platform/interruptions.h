@@ -1,0 +1,19 @@
+// A player's ending of the program (Ctrl+C, Ctrl+Break, the console closed;
+// on POSIX also SIGTERM, SIGHUP, SIGQUIT) while an install changes files.
+#pragma once
+
+namespace platform {
+
+// From now on such an ending first calls `settle`, and then the program
+// ends as it would have. `settle` runs with interruptions held; on POSIX
+// inside a signal handler, on Windows on a thread of the console's own.
+void CatchInterruptions(void (*settle)());
+void StopCatchingInterruptions();
+
+// Keeps interruptions back while the install's record and the files it
+// describes change together; they arrive once let through. Holds nest:
+// `settle` itself runs held and may hold again.
+void HoldInterruptions();
+void LetInterruptionsThrough();
+
+}  // namespace platform

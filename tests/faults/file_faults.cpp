@@ -1,0 +1,320 @@
+// The install's file calls (interpreter/file_calls.h) with a fault at the
+// calls the environment names, for the tests of an install cut short at
+// each step:
+//   SWITCHER_FAULT         error | kill | interrupt (nothing: no fault)
+//   SWITCHER_FAULT_AT      the calls to strike, counted from 1: "7" or "7,9"
+//   SWITCHER_FAULT_ERROR   for error: the error to return (default: the
+//                          system's I/O error)
+//   SWITCHER_FAULT_SIGNAL  for interrupt on POSIX: INT, HUP or TERM (default
+//                          INT); on Windows BREAK for Ctrl+Break, else Ctrl+C
+//   SWITCHER_FAULT_NOTE    a file that gets a line "N CALL PATH" for each
+//                          call struck, PATH the file the call is about
+//   SWITCHER_NO_HARD_LINKS when set, every Link is refused as a file system
+//                          without hard links refuses it (not a fault)
+// error: the call is not made; it fails with the error. kill: the process is
+// killed outright before the call, as a crash or a power cut would end it.
+// interrupt: the call is made, then the player's interruption arrives. A
+// copy counts as two calls: reading the source (struck before the copy, an
+// error there is a read error) and writing the copy (struck after it).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "interpreter/file_calls.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace interpreter::calls {
+namespace {
+
+enum class Fault { kNone, kError, kKill, kInterrupt };
+
+struct Settings {
+  Fault fault = Fault::kNone;
+  long at[8] = {};
+  int at_count = 0;
+  Error error = 0;
+  int signal_number = 0;
+  bool ctrl_break = false;
+  const char* note = nullptr;
+  bool no_hard_links = false;
+};
+
+const Settings& Read() {
+  static Settings settings;
+  static bool read = false;
+  if (read) return settings;
+  read = true;
+  const char* fault = std::getenv("SWITCHER_FAULT");
+  if (fault != nullptr) {
+    if (std::strcmp(fault, "error") == 0) settings.fault = Fault::kError;
+    if (std::strcmp(fault, "kill") == 0) settings.fault = Fault::kKill;
+    if (std::strcmp(fault, "interrupt") == 0) settings.fault = Fault::kInterrupt;
+  }
+  if (const char* at = std::getenv("SWITCHER_FAULT_AT")) {
+    for (char* end = nullptr; *at != '\0' && settings.at_count < 8; at = end) {
+      settings.at[settings.at_count++] = std::strtol(at, &end, 10);
+      if (*end == ',') ++end;
+      if (end == at) break;
+    }
+  }
+#ifdef _WIN32
+  settings.error = ERROR_IO_DEVICE;
+#else
+  settings.error = EIO;
+  settings.signal_number = SIGINT;
+#endif
+  if (const char* error = std::getenv("SWITCHER_FAULT_ERROR")) {
+    settings.error = std::strtoul(error, nullptr, 10);
+  }
+  if (const char* name = std::getenv("SWITCHER_FAULT_SIGNAL")) {
+#ifdef _WIN32
+    settings.ctrl_break = std::strcmp(name, "BREAK") == 0;
+#else
+    if (std::strcmp(name, "HUP") == 0) settings.signal_number = SIGHUP;
+    if (std::strcmp(name, "TERM") == 0) settings.signal_number = SIGTERM;
+#endif
+  }
+  settings.note = std::getenv("SWITCHER_FAULT_NOTE");
+  settings.no_hard_links = std::getenv("SWITCHER_NO_HARD_LINKS") != nullptr;
+  return settings;
+}
+
+// ---- What each open file is, for the note ---------------------------------------
+
+struct OpenFile {
+  Handle handle;
+  char path[1024];
+};
+OpenFile open_files[8];
+
+void Utf8(const PathChar* path, char* out, std::size_t room) {
+#ifdef _WIN32
+  if (WideCharToMultiByte(CP_UTF8, 0, path, -1, out, static_cast<int>(room), nullptr,
+                          nullptr) == 0) {
+    out[0] = '\0';
+  }
+#else
+  std::snprintf(out, room, "%s", path);
+#endif
+}
+
+void Opened(Handle handle, const PathChar* path) {
+  for (OpenFile& file : open_files) {
+    if (file.path[0] == '\0') {
+      file.handle = handle;
+      Utf8(path, file.path, sizeof file.path);
+      return;
+    }
+  }
+}
+
+const char* PathOf(Handle handle) {
+  for (const OpenFile& file : open_files) {
+    if (file.path[0] != '\0' && file.handle == handle) return file.path;
+  }
+  return "-";
+}
+
+void Closed(Handle handle) {
+  for (OpenFile& file : open_files) {
+    if (file.path[0] != '\0' && file.handle == handle) file.path[0] = '\0';
+  }
+}
+
+// ---- Striking ---------------------------------------------------------------------
+
+long calls_made = 0;
+
+void Note(const char* call, const char* path) {
+  const char* note = Read().note;
+  if (note == nullptr) return;
+  if (FILE* file = std::fopen(note, "a")) {
+    std::fprintf(file, "%ld %s %s\n", calls_made, call, path);
+    std::fclose(file);
+  }
+}
+
+#ifdef _WIN32
+volatile LONG interruption_arrived = 0;
+
+// Registered after the program's own handler, so called before it: it only
+// notes that the interruption has arrived, then lets the program's handler
+// settle the install.
+BOOL WINAPI NoteArrival(DWORD) {
+  InterlockedExchange(&interruption_arrived, 1);
+  return FALSE;
+}
+#endif
+
+void Kill() {
+#ifdef _WIN32
+  TerminateProcess(GetCurrentProcess(), 9);
+#else
+  kill(getpid(), SIGKILL);
+#endif
+}
+
+// The player's interruption. It arrives as it would from outside: at once,
+// or, while the install holds interruptions back, once it lets them through.
+void Interrupt() {
+#ifdef _WIN32
+  static bool noting = false;
+  if (!noting) noting = SetConsoleCtrlHandler(NoteArrival, TRUE) != 0;
+  GenerateConsoleCtrlEvent(Read().ctrl_break ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
+  // The console's thread calls the handlers; this one goes on only once the
+  // interruption is under way, as a player's Ctrl+C would find it.
+  for (int waited = 0; waited < 5000 && interruption_arrived == 0; waited += 5) Sleep(5);
+#else
+  raise(Read().signal_number);
+#endif
+}
+
+// Counts the call; whether the fault strikes at it.
+bool Strikes(const char* call, const char* path) {
+  const Settings& settings = Read();
+  ++calls_made;
+  if (settings.fault == Fault::kNone) return false;
+  for (int i = 0; i < settings.at_count; ++i) {
+    if (settings.at[i] == calls_made) {
+      Note(call, path);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Runs `call` with the fault, if it strikes here.
+template <typename Call>
+Error WithFault(const char* name, const char* path, Call call) {
+  if (!Strikes(name, path)) return call();
+  switch (Read().fault) {
+    case Fault::kError:
+      return Read().error;
+    case Fault::kKill:
+      Kill();
+      break;
+    case Fault::kInterrupt: {
+      const Error error = call();
+      Interrupt();
+      return error;
+    }
+    case Fault::kNone:
+      break;
+  }
+  return call();
+}
+
+// A system path as the note writes it.
+struct PathText {
+  char text[1024];
+};
+PathText Text(const PathChar* path) {
+  PathText path_text;
+  Utf8(path, path_text.text, sizeof path_text.text);
+  return path_text;
+}
+
+}  // namespace
+
+void ForEachName(const PathChar* folder, void (*visit)(const PathChar*, void*),
+                 void* context) {
+  WithFault("ForEachName", Text(folder).text, [&]() -> Error {
+    platform::ForEachName(folder, visit, context);
+    return 0;
+  });
+}
+
+Error OpenSource(const PathChar* path, Handle& in) {
+  return WithFault("OpenSource", Text(path).text, [&] {
+    const Error error = platform::OpenSource(path, in);
+    if (error == 0) Opened(in, path);
+    return error;
+  });
+}
+
+Error CheckDestination(const PathChar* path) {
+  return WithFault("CheckDestination", Text(path).text,
+                   [&] { return platform::CheckDestination(path); });
+}
+
+Error CreateNew(const PathChar* path, const PathChar* like, Handle& out) {
+  return WithFault("CreateNew", Text(path).text, [&] {
+    const Error error = platform::CreateNew(path, like, out);
+    if (error == 0) Opened(out, path);
+    return error;
+  });
+}
+
+Error CopyAll(Handle in, Handle out, bool& reading) {
+  reading = false;
+  if (Strikes("CopyAll:read", PathOf(in))) {
+    switch (Read().fault) {
+      case Fault::kError:
+        reading = true;
+        return Read().error;
+      case Fault::kKill:
+        Kill();
+        break;
+      case Fault::kInterrupt:
+        Interrupt();
+        break;
+      case Fault::kNone:
+        break;
+    }
+  }
+  return WithFault("CopyAll:write", PathOf(out),
+                   [&] { return platform::CopyAll(in, out, reading); });
+}
+
+Error Flush(Handle file) {
+  return WithFault("Flush", PathOf(file), [&] { return platform::Flush(file); });
+}
+
+Error Close(Handle file) {
+  return WithFault("Close", PathOf(file), [&] {
+    Closed(file);
+    return platform::Close(file);
+  });
+}
+
+Error AwaitReplaceable(const PathChar* file) {
+  return WithFault("AwaitReplaceable", Text(file).text,
+                   [&] { return platform::AwaitReplaceable(file); });
+}
+
+Error Link(const PathChar* file, const PathChar* link) {
+  return WithFault("Link", Text(file).text, [&]() -> Error {
+    if (Read().no_hard_links) {
+#ifdef _WIN32
+      return ERROR_NOT_SUPPORTED;
+#else
+      return EPERM;  // as exFAT says it
+#endif
+    }
+    return platform::Link(file, link);
+  });
+}
+
+Error Replace(const PathChar* from, const PathChar* to) {
+  return WithFault("Replace", Text(to).text, [&] { return platform::Replace(from, to); });
+}
+
+Error Remove(const PathChar* path) {
+  return WithFault("Remove", Text(path).text, [&] { return platform::Remove(path); });
+}
+
+void SyncFolderOf(const PathChar* file) {
+  WithFault("SyncFolderOf", Text(file).text, [&]() -> Error {
+    platform::SyncFolderOf(file);
+    return 0;
+  });
+}
+
+}  // namespace interpreter::calls

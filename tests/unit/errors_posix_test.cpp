@@ -1,0 +1,74 @@
+// platform::ErrorWords: the POSIX build says a failed copy's reason in the
+// Windows command interpreter's words, so that players read the same on both.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "platform/errors_posix.h"
+
+namespace {
+
+using platform::Missing;
+
+constexpr char kNoFile[] = "The system cannot find the file specified.";
+constexpr char kNoPath[] = "The system cannot find the path specified.";
+constexpr char kDenied[] = "Access is denied.";
+constexpr char kFull[] = "There is not enough space on the disk.";
+
+struct Case {
+  const char* name;
+  int error;
+  Missing missing;
+  const char* words;
+};
+
+void PrintTo(const Case& tc, std::ostream* os) { *os << tc.name; }
+
+const Case kCases[] = {
+    // What was missing decides between the file's and the path's words.
+    {"NoEntryFile", ENOENT, Missing::kFile, kNoFile},
+    {"NoEntryPath", ENOENT, Missing::kPath, kNoPath},
+    {"NotAFolderFile", ENOTDIR, Missing::kFile, kNoFile},
+    {"NotAFolderPath", ENOTDIR, Missing::kPath, kNoPath},
+    // Everything Windows would refuse to open or write.
+    {"Access", EACCES, Missing::kPath, kDenied},
+    {"NotPermitted", EPERM, Missing::kPath, kDenied},
+    {"NoDevice", ENXIO, Missing::kPath, kDenied},
+    {"IsAFolder", EISDIR, Missing::kPath, kDenied},
+    {"ReadOnlyFileSystem", EROFS, Missing::kPath, kDenied},
+    {"ProgramRunning", ETXTBSY, Missing::kPath, kDenied},
+    {"DeniedWhateverIsMissing", EACCES, Missing::kFile, kDenied},
+    // Every way a write runs out of room.
+    {"NoSpace", ENOSPC, Missing::kPath, kFull},
+    {"Quota", EDQUOT, Missing::kPath, kFull},
+    {"FileTooLarge", EFBIG, Missing::kPath, kFull},
+    {"FileTooLargeFile", EFBIG, Missing::kFile, kFull},
+};
+
+class ErrorWords : public testing::TestWithParam<Case> {};
+
+TEST_P(ErrorWords, AreTheWindowsWords) {
+  const Case& tc = GetParam();
+  EXPECT_STREQ(platform::ErrorWords(tc.error, tc.missing), tc.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errno, ErrorWords, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// Without Windows words an error keeps the C library's own.
+TEST(ErrorWordsOther, AreTheCLibrarysDescription) {
+  for (int error : {EIO, EMFILE, ELOOP, ENAMETOOLONG, EBUSY}) {
+    EXPECT_STREQ(platform::ErrorWords(error, Missing::kPath), std::strerror(error))
+        << error;
+    EXPECT_STREQ(platform::ErrorWords(error, Missing::kFile),
+                 std::strerror(error))
+        << error;
+  }
+}
+
+}  // namespace
