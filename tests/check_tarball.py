@@ -245,7 +245,7 @@ def check_desktop_file(path, build, version):
 def start_as_launched(desktop, location, answers):
     """Starts the desktop file's command as a file manager would, with
     location for %k, from the root folder, the answers on its standard input
-    (running it in a terminal, for Terminal=true, is the file manager's part).
+    (running it in a terminal, for Terminal=true, is the file manager's job).
     Returns what it printed once the language menu appears, and the folder it
     then works in; or what it printed when it ended or gave up waiting."""
     command = unescape_string(desktop_entry(read(desktop).decode('utf-8'))['Exec'])
