@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Packs the Linux players' download: the program, its readme in English and
-in German, and the SHA-256 of the program.
+in German, the SHA-256 of the program, and the desktop file that starts the
+program in a terminal when the player double-clicks it.
 
-Usage: make_tarball.py OUT.tar.gz PROGRAM README.txt LIESMICH.txt
+Usage: make_tarball.py OUT.tar.gz PROGRAM DESKTOP_FILE README.txt LIESMICH.txt
 
 The same inputs give the same archive, byte for byte: fixed order, dates,
-owners and permissions, and a gzip header without a time or a file name.
+owners and permissions, and a gzip header without a time or a file name. The
+desktop file is executable like the program: file managers ask about a
+desktop file that is not, or refuse to start it.
 The SHA-256 is also written beside the archive, as PROGRAM.sha256, in the
 form `sha256sum -c` reads.
 """
@@ -30,15 +33,16 @@ def entry(name, size, mode):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         sys.exit(__doc__.split("\n\n")[1])
-    out, program, readme, liesmich = map(pathlib.Path, sys.argv[1:])
+    out, program, desktop, readme, liesmich = map(pathlib.Path, sys.argv[1:])
     binary = program.read_bytes()
     digest = hashlib.sha256(binary).hexdigest()
     checksum = f"{digest}  {program.name}\n".encode()
     members = [
         (program.name, binary, 0o755),
         (program.name + ".sha256", checksum, 0o644),
+        (desktop.name, desktop.read_bytes(), 0o755),
         ("README.txt", readme.read_bytes(), 0o644),
         ("LIESMICH.txt", liesmich.read_bytes(), 0o644),
     ]
