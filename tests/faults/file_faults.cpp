@@ -8,12 +8,19 @@
 //   SWITCHER_FAULT_SIGNAL  for interrupt on POSIX: INT, HUP or TERM (default
 //                          INT); on Windows BREAK for Ctrl+Break, else Ctrl+C
 //   SWITCHER_FAULT_NOTE    a file that gets a line "N CALL PATH" for each
-//                          call struck, PATH the file the call is about
+//                          call struck, PATH the file the call is about;
+//                          for interrupt written once the call is made
+//   SWITCHER_FAULT_TRACE   a file that gets a line "N CALL PATH" for every call
 //   SWITCHER_NO_HARD_LINKS when set, every Link is refused as a file system
 //                          without hard links refuses it (not a fault)
-// error: the call is not made; it fails with the error. kill: the process is
+// error: the call fails with the error; a replacement or a removal is made
+// to fail for real first (on a name that is not there), so that the
+// platform's own call is seen to report its failure. kill: the process is
 // killed outright before the call, as a crash or a power cut would end it.
-// interrupt: the call is made, then the player's interruption arrives. A
+// interrupt: the call is made, then the player's interruption arrives (on
+// Windows the console's Ctrl+C; Wine has no console to send it, and the
+// test sends the Wine process SIGINT, which Wine hands on as Ctrl+C, when
+// the note appears). A
 // copy counts as two calls: reading the source (struck before the copy, an
 // error there is a read error) and writing the copy (struck after it).
 #include <cstdio>
@@ -43,6 +50,7 @@ struct Settings {
   int signal_number = 0;
   bool ctrl_break = false;
   const char* note = nullptr;
+  const char* trace = nullptr;
   bool no_hard_links = false;
 };
 
@@ -82,6 +90,7 @@ const Settings& Read() {
 #endif
   }
   settings.note = std::getenv("SWITCHER_FAULT_NOTE");
+  settings.trace = std::getenv("SWITCHER_FAULT_TRACE");
   settings.no_hard_links = std::getenv("SWITCHER_NO_HARD_LINKS") != nullptr;
   return settings;
 }
@@ -132,14 +141,15 @@ void Closed(Handle handle) {
 
 long calls_made = 0;
 
-void Note(const char* call, const char* path) {
-  const char* note = Read().note;
-  if (note == nullptr) return;
-  if (FILE* file = std::fopen(note, "a")) {
+void WriteLine(const char* to, const char* call, const char* path) {
+  if (to == nullptr) return;
+  if (FILE* file = std::fopen(to, "a")) {
     std::fprintf(file, "%ld %s %s\n", calls_made, call, path);
     std::fclose(file);
   }
 }
+
+void Note(const char* call, const char* path) { WriteLine(Read().note, call, path); }
 
 #ifdef _WIN32
 volatile LONG interruption_arrived = 0;
@@ -170,7 +180,7 @@ void Interrupt() {
   GenerateConsoleCtrlEvent(Read().ctrl_break ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
   // The console's thread calls the handlers; this one goes on only once the
   // interruption is under way, as a player's Ctrl+C would find it.
-  for (int waited = 0; waited < 5000 && interruption_arrived == 0; waited += 5) Sleep(5);
+  for (int waited = 0; waited < 20000 && interruption_arrived == 0; waited += 2) Sleep(2);
 #else
   raise(Read().signal_number);
 #endif
@@ -180,28 +190,47 @@ void Interrupt() {
 bool Strikes(const char* call, const char* path) {
   const Settings& settings = Read();
   ++calls_made;
+  WriteLine(settings.trace, call, path);
   if (settings.fault == Fault::kNone) return false;
   for (int i = 0; i < settings.at_count; ++i) {
-    if (settings.at[i] == calls_made) {
-      Note(call, path);
-      return true;
-    }
+    if (settings.at[i] == calls_made) return true;
   }
   return false;
 }
 
-// Runs `call` with the fault, if it strikes here.
-template <typename Call>
-Error WithFault(const char* name, const char* path, Call call) {
+// `path` with ".absent" added: a name that is not there.
+const PathChar* Absent(const PathChar* path) {
+  static PathChar absent[platform::kPathRoom];
+  std::size_t n = 0;
+  for (; path[n] != 0 && n + 8 < platform::kPathRoom; ++n) absent[n] = path[n];
+  for (const char* tail = ".absent"; *tail != '\0'; ++tail) {
+    absent[n++] = static_cast<PathChar>(*tail);
+  }
+  absent[n] = 0;
+  return absent;
+}
+
+Error NoRealFailure() { return 1; }
+
+// Runs `call` with the fault, if it strikes here. For an error,
+// `fail_for_real` makes the platform's call fail first: should it say it
+// succeeded, so does this.
+template <typename Call, typename FailForReal = Error (*)()>
+Error WithFault(const char* name, const char* path, Call call,
+                FailForReal fail_for_real = NoRealFailure) {
   if (!Strikes(name, path)) return call();
   switch (Read().fault) {
     case Fault::kError:
+      Note(name, path);
+      if (fail_for_real() == 0) return 0;
       return Read().error;
     case Fault::kKill:
+      Note(name, path);
       Kill();
       break;
     case Fault::kInterrupt: {
       const Error error = call();
+      Note(name, path);
       Interrupt();
       return error;
     }
@@ -255,6 +284,7 @@ Error CreateNew(const PathChar* path, const PathChar* like, Handle& out) {
 Error CopyAll(Handle in, Handle out, bool& reading) {
   reading = false;
   if (Strikes("CopyAll:read", PathOf(in))) {
+    Note("CopyAll:read", PathOf(in));
     switch (Read().fault) {
       case Fault::kError:
         reading = true;
@@ -303,11 +333,15 @@ Error Link(const PathChar* file, const PathChar* link) {
 }
 
 Error Replace(const PathChar* from, const PathChar* to) {
-  return WithFault("Replace", Text(to).text, [&] { return platform::Replace(from, to); });
+  return WithFault(
+      "Replace", Text(to).text, [&] { return platform::Replace(from, to); },
+      [&] { return platform::Replace(Absent(from), to); });
 }
 
 Error Remove(const PathChar* path) {
-  return WithFault("Remove", Text(path).text, [&] { return platform::Remove(path); });
+  return WithFault(
+      "Remove", Text(path).text, [&] { return platform::Remove(path); },
+      [&] { return platform::Remove(Absent(path)); });
 }
 
 void SyncFolderOf(const PathChar* file) {

@@ -1,0 +1,212 @@
+#include "support/each_step.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "support/screens.h"
+#include "support/target.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Variant kInstalled = Variant::kZivil;
+const std::string kModelShown = "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox";
+const std::string kLicenceShown = "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
+
+enum class Holds { kOld, kNew, kAbsent, kBroken };
+
+Holds HeldIn(const fs::path& file, const std::string& old_bytes,
+             const std::string& new_bytes) {
+  if (!fs::exists(fs::symlink_status(file))) return Holds::kAbsent;
+  const std::string bytes = ReadFile(file);
+  if (bytes == old_bytes) return Holds::kOld;
+  if (bytes == new_bytes) return Holds::kNew;
+  return Holds::kBroken;
+}
+
+std::vector<Call> ReadCalls(const fs::path& note) {
+  std::vector<Call> calls;
+  std::ifstream in(note);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Call call;
+    fields >> call.at >> call.name;
+    std::getline(fields >> std::ws, call.path);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+const char* CutName(Cut cut) {
+  switch (cut) {
+    case Cut::kError:
+      return "error";
+    case Cut::kKill:
+      return "kill";
+    case Cut::kInterrupt:
+      return "interrupt";
+  }
+  return "";
+}
+
+int SignalNamed(const std::string& name) {
+  if (name == "HUP") return SIGHUP;
+  if (name == "TERM") return SIGTERM;
+  return SIGINT;
+}
+
+std::vector<std::string> RowEnvironment(const StepRow& row) {
+  std::vector<std::string> env;
+  if (row.no_hard_links) env.push_back("SWITCHER_NO_HARD_LINKS=1");
+  return env;
+}
+
+bool IsSideName(const std::string& relative) {
+  static const std::regex side(
+      R"(^(Tarven_R76_Zivil_ZT9\.mox|textures/License\.ptx)\.~[0-9]+\.[0-9]\.(tmp|old)$)");
+  return std::regex_match(relative, side);
+}
+
+}  // namespace
+
+std::unique_ptr<GameFolder> TemporaryGame() { return std::make_unique<GameFolder>(); }
+
+std::string ShownFile(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (name.rfind("Tarven_R76_Zivil_ZT9.mox", 0) == 0) return kModelShown;
+  if (name.rfind("License.ptx", 0) == 0) return kLicenceShown;
+  if (path.find("QVL_Tarven") != std::string::npos) {
+    return "files\\ZT9\\QVL_Tarven\\" + name;
+  }
+  return "";
+}
+
+std::vector<Call> TraceInstall(GameFolder& game, const std::vector<std::string>& env) {
+  const fs::path trace = game.root() / "trace";
+  ChildLaunch launch = SwitcherLaunch(game);
+  launch.input = EnglishRoadInput(kInstalled);
+  launch.env_set.push_back("SWITCHER_FAULT_TRACE=" + trace.string());
+  for (const std::string& setting : env) launch.env_set.push_back(setting);
+  RunChild(launch);
+  return ReadCalls(trace);
+}
+
+std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
+  std::vector<Call> struck;
+  int instants = 0;
+  for (int at = 1;; ++at) {
+    SCOPED_TRACE(row.name + ", cut at call " + std::to_string(at));
+    const std::unique_ptr<GameFolder> game = lay();
+    if (row.licence_absent) fs::remove(game->licence());
+    const fs::path note = game->root() / "struck";
+
+    ChildLaunch launch = SwitcherLaunch(*game);
+    launch.input = EnglishRoadInput(kInstalled);
+    launch.env_set.push_back(std::string("SWITCHER_FAULT=") + CutName(row.cut));
+    launch.env_set.push_back("SWITCHER_FAULT_AT=" + std::to_string(at));
+    launch.env_set.push_back("SWITCHER_FAULT_NOTE=" + note.string());
+    if (!row.signal.empty()) {
+      launch.env_set.push_back("SWITCHER_FAULT_SIGNAL=" + row.signal);
+    }
+    for (const std::string& setting : RowEnvironment(row)) {
+      launch.env_set.push_back(setting);
+    }
+    // Wine has no console to send Ctrl+C: the program waits for it once
+    // the note is written, and Wine hands SIGINT on as Ctrl+C.
+    bool sent = false;
+    if (UnderWine() && row.cut == Cut::kInterrupt) {
+      launch.while_running = [&](int pid) {
+        if (!sent && fs::exists(note)) sent = kill(pid, SIGINT) == 0;
+      };
+    }
+    const ChildResult result = RunChild(launch);
+    const std::vector<Call> calls = ReadCalls(note);
+
+    const Holds model = HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled));
+    const Holds licence = HeldIn(game->licence(), kOriginalLicence, LicenceOf(kInstalled));
+    const Holds licence_before = row.licence_absent ? Holds::kAbsent : Holds::kOld;
+    if (calls.empty()) {
+      // Every call was made: an install like any other.
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(model, Holds::kNew);
+      EXPECT_EQ(licence, Holds::kNew);
+      EXPECT_EQ(game->Strangers(), std::vector<std::string>{});
+      break;
+    }
+    const Call& call = calls.front();
+    struck.push_back(call);
+    SCOPED_TRACE("struck: " + call.name + " " + call.path);
+    if (result.timed_out) {
+      ADD_FAILURE() << "the program did not end: " << result.err;
+      break;
+    }
+
+    EXPECT_TRUE(model == Holds::kOld || model == Holds::kNew) << "the model is lost or half written";
+    EXPECT_TRUE(licence == licence_before || licence == Holds::kNew)
+        << "the licence is lost or half written";
+    const bool switched = model == Holds::kNew && licence == Holds::kNew;
+    const bool mixed = (model == Holds::kNew) != (licence == Holds::kNew);
+    if (mixed) {
+      ++instants;
+      const bool between = row.cut == Cut::kKill && call.name == "Replace" &&
+                           ShownFile(call.path) == kLicenceShown && model == Holds::kNew;
+      EXPECT_TRUE(between) << "the vehicle holds two designs";
+    }
+
+    switch (row.cut) {
+      case Cut::kError:
+        EXPECT_EQ(result.exit_status, switched ? 0 : 1) << result.err;
+        if (!switched) {
+          const std::string shown = ShownFile(call.path);
+          EXPECT_EQ(result.err.substr(0, shown.size() + 2), shown + ": ")
+              << "the error line does not name the file that failed";
+        }
+        break;
+      case Cut::kKill:
+        if (UnderWine()) {
+          EXPECT_EQ(result.exit_status, 9);
+        } else {
+          EXPECT_EQ(result.signal, SIGKILL);
+        }
+        break;
+      case Cut::kInterrupt:
+        // Wine's console handler ends the process without a status of its
+        // own; natively the program ends by the signal.
+        if (UnderWine()) {
+          EXPECT_TRUE(sent) << "the interruption was never sent";
+        } else {
+          EXPECT_EQ(result.signal, SignalNamed(row.signal));
+        }
+        break;
+    }
+    if (row.cut == Cut::kKill) {
+      for (const std::string& stranger : game->Strangers()) {
+        EXPECT_TRUE(IsSideName(stranger)) << "left behind: " << stranger;
+      }
+    } else {
+      EXPECT_EQ(game->Strangers(), std::vector<std::string>{}) << "left behind";
+    }
+
+    ChildLaunch again = SwitcherLaunch(*game);
+    again.input = EnglishRoadInput(kInstalled);
+    for (const std::string& setting : RowEnvironment(row)) again.env_set.push_back(setting);
+    const ChildResult next = RunChild(again);
+    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled)), Holds::kNew);
+    EXPECT_EQ(HeldIn(game->licence(), kOriginalLicence, LicenceOf(kInstalled)), Holds::kNew);
+    EXPECT_EQ(game->Strangers(), std::vector<std::string>{})
+        << "the next install left what was left";
+    if (testing::Test::HasFailure()) break;
+  }
+  EXPECT_LE(instants, 1) << "the vehicle was half switched at more than one call";
+  return struck;
+}

@@ -1,0 +1,63 @@
+// An install cut short at each of its file calls in turn, by the program
+// built for it (tests/faults/file_faults.cpp, which the test is given as
+// --program), and what must hold after each cut.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/game_folder.h"
+
+enum class Cut {
+  kError,      // the call fails with an I/O error
+  kKill,       // the program is killed outright before the call
+  kInterrupt,  // the call is made, then the player's interruption arrives
+};
+
+struct StepRow {
+  std::string name;
+  Cut cut;
+  // For kInterrupt: INT, HUP or TERM natively; under Wine, Ctrl+C.
+  std::string signal;
+  bool no_hard_links;   // the program's links are refused, as exFAT does
+  bool licence_absent;  // the vehicle has no licence file before the install
+};
+
+// A call as the program's note names it: "N CALL PATH".
+struct Call {
+  int at;
+  std::string name;
+  std::string path;
+};
+
+// Lays out a fresh game for each run.
+using LayGame = std::function<std::unique_ptr<GameFolder>()>;
+std::unique_ptr<GameFolder> TemporaryGame();
+
+// Runs the English road of the Zivil design with the row's cut at call 1,
+// 2, ... until an install makes all its calls, in a fresh game each time,
+// and after each cut checks (as test failures):
+//  - each vehicle file holds one whole design, old or new, or is absent
+//    where it was absent;
+//  - both hold the same design, but for a kill in the instant between the
+//    two replacements, and at most one call is such an instant;
+//  - the exit status is 0 when both were switched and 1 otherwise (error),
+//    or that of the kill or the interruption;
+//  - a failure's first error line names the file the failing call was about;
+//  - nothing is left beside the vehicle's files, but for a kill, whose
+//    leftovers are side names only;
+//  - the next install, without a cut, succeeds and leaves the vehicle whole
+//    and clean.
+// Returns the calls struck, in order.
+std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay = TemporaryGame);
+
+// The calls of one install, as the program traces them; `env` may set a
+// fault.
+std::vector<Call> TraceInstall(GameFolder& game, const std::vector<std::string>& env = {});
+
+// The file a call is about as the command lines name it ("files\...",
+// "..\Autos\..."), or "" when the note does not say.
+std::string ShownFile(const std::string& path);
