@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "support/child_process.h"
@@ -39,10 +40,11 @@ const KindRow kKinds[] = {
      true,
      {"mount.exfat-fuse", "DEVICE", "MOUNT"}},
     // ntfs-3g takes the image itself. Without "permissions" it shows every
-    // file as writable and ignores chmod; with it chmod a-w sets the file's
-    // read-only attribute, and a file with that attribute shows without
-    // write permission, so the native program and Wine (which reads the
-    // read-only attribute from the permissions) both see it.
+    // file as writable to all, ignores chmod, and shows a file with the
+    // read-only attribute (system.ntfs_attrib_be) as writable still. With
+    // it, chmod a-w is kept and also sets the read-only attribute: the
+    // native program and Wine (which takes read-only from the permissions)
+    // both see a read-only file.
     {FileSystemKind::kNtfs,
      {"NTFS", true, true, true, false},
      64 * kMiB,
@@ -57,7 +59,7 @@ const KindRow kKinds[] = {
      true,
      {"mount", "-t", "btrfs", "DEVICE", "MOUNT"}},
     // XFS is at least 300 MB, with a log of at least 64 MiB that mkfs.xfs
-    // fills with zeros; the image's zeros are made holes again afterwards.
+    // allocates as zeros; the image's zeros are made holes again afterwards.
     {FileSystemKind::kXfs,
      {"XFS", true, true, true, false},
      300 * kMiB,
@@ -79,7 +81,7 @@ const std::pair<const char*, const char*> kPackages[] = {
     {"mkntfs", "ntfs-3g"},        {"ntfs-3g", "ntfs-3g"},
     {"mkfs.btrfs", "btrfs-progs"}, {"mkfs.xfs", "xfsprogs"},
     {"mount", "mount"},           {"umount", "mount"},
-    {"losetup", "mount"},         {"fallocate", "util-linux"},
+    {"losetup", "mount"},
 };
 
 std::string PackageOf(const std::string& tool) {
@@ -110,6 +112,40 @@ std::string FindTool(const std::string& tool) {
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
+}
+
+// Gives the room of the image's runs of zeros back to the disk. mkfs.xfs
+// clears its log by allocating it as zeros (which "fallocate --dig-holes"
+// passes over as holes already); reading them and punching holes frees them.
+bool ZerosMadeHoles(const fs::path& image) {
+  const int fd = open(image.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  static char block[1 << 20];
+  off_t zeros_from = -1;  // where the run of zeros up to `at` began
+  off_t at = 0;
+  // Punches the run of zeros that ends at `at`, if there is one.
+  auto punch = [&] {
+    const bool punched =
+        zeros_from < 0 ||
+        fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, zeros_from,
+                  at - zeros_from) == 0;
+    zeros_from = -1;
+    return punched;
+  };
+  bool done = false;
+  for (;;) {
+    const ssize_t n = pread(fd, block, sizeof block, at);
+    if (n <= 0) {
+      done = n == 0 && punch();
+      break;
+    }
+    const bool zeros = block[0] == 0 && std::memcmp(block, block + 1, n - 1) == 0;
+    if (zeros && zeros_from < 0) zeros_from = at;
+    if (!zeros && !punch()) break;
+    at += n;
+  }
+  close(fd);
+  return done;
 }
 
 dev_t DeviceOf(const fs::path& path) {
@@ -184,7 +220,10 @@ bool FileSystemImage::Make() {
     return command;
   };
   if (!Run(filled(row.make))) return false;
-  if (!Run({"fallocate", "--dig-holes", image_.string()})) return false;
+  if (!ZerosMadeHoles(image_)) {
+    failure_ = "cannot make the zeros of " + image_.string() + " holes";
+    return false;
+  }
   if (row.attach) {
     std::string device;
     if (!Run({"losetup", "--find", "--show", image_.string()}, &device)) return false;
