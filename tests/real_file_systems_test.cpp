@@ -69,10 +69,11 @@ bool Expresses(const FileSystemTraits& traits, Needs needs) {
 }
 
 // A row states only what differs from a plain successful install of the
-// Zivil design. The rows of tests/safety_test.cpp that need no preloaded
-// library and no file held by a Windows program, and that a file system can
-// express: the full disk is left out, as a reflink copy on btrfs and XFS
-// takes no room.
+// Zivil design. Besides whole installs, the rows of tests/safety_test.cpp
+// whose outcome the file system's own answers decide: missing design files
+// and folders, a folder in a file's place, read-only files, links. Not here:
+// a full disk (a reflink copy on btrfs and XFS takes no room), and faults
+// made by a preloaded library or by a Windows program holding a file.
 struct Row {
   std::string name;
   Variant install = Variant::kZivil;
@@ -237,7 +238,10 @@ std::vector<Row> Rows() {
 
       // The game's folders and files spelt in other case, as a game folder
       // made on Windows may be: the file system finds them under the
-      // program's names, and the folders keep their spelling.
+      // program's names, natively and under Wine, and the folders keep their
+      // spelling. The two files are replaced by a rename to the program's
+      // names, which they then bear, natively and under Wine; the check of
+      // the vehicle's folder takes either spelling, but no second name.
       Named("GameNamesInOtherCase")
           .Need(Needs::kIgnoredCase)
           .Prepare([](GameFolder& game) {

@@ -250,6 +250,7 @@ FileSystemImage::~FileSystemImage() {
     // A process still using the file system keeps it busy: then it is
     // detached from the folder at once and goes when that process is done.
     if (!Run({"umount", mount_point_.string()}) || MountedHere()) {
+      std::fprintf(stderr, "%s; unmounting it lazily\n", failure_.c_str());
       Run({"umount", "--lazy", mount_point_.string()});
     }
   }
