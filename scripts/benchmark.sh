@@ -16,8 +16,14 @@
 #     alone (started with empty input, it ends at once) followed by cp and
 #     sync: medians, ratio; and again without the flushes, against the
 #     start-up followed by cp alone
-# The game folders lie in build/ (the build's file system) and are removed at
-# the end; the Wine prefix stays in build/bench-wineprefix for the next run.
+#  6. the install road of 1. on XFS made with reflink=1, where the kernel's
+#     copy shares the design's blocks instead of writing them again, against
+#     cp --reflink=always of the same two files followed by sync of the two:
+#     medians, ratio
+# The game folders lie in build/ (the build's file system; for 6. on an XFS
+# file system in a sparse image file there, mounted for the run) and are
+# removed at the end; the Wine prefix stays in build/bench-wineprefix for the
+# next run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -32,9 +38,12 @@ mkdir -p build
 place=$(mktemp -d "$root/build/bench.XXXXXX")
 prefix=$root/build/bench-wineprefix
 wine_started=
+reflink_device=
 finish() {
   cd "$root"
   [ -z "$wine_started" ] || "$root/scripts/wine-server.sh" stop "$prefix"
+  if mountpoint -q "$place/xfs"; then umount "$place/xfs" || umount --lazy "$place/xfs"; fi
+  [ -z "$reflink_device" ] || losetup --detach "$reflink_device"
   rm -rf "$place"
 }
 trap finish EXIT
@@ -186,3 +195,24 @@ echo " Without the flushes, against the start-up followed by cp alone:"
 compare_with_cp "$wine_runs" install_wine_unflushed "DesignSwitcherNoPause.exe, no flushes" \
   start_wine_then_cp "start-up, then cp"
 echo "  ratio                                  $ratio"
+
+# A 1 GiB XFS file system in a sparse image: the designs' 320 MiB and what
+# the copies do not share take room, the rest stays a hole.
+truncate -s 1G "$place/xfs.img"
+mkdir "$place/xfs"
+if ! { mkfs.xfs -q -m reflink=1 "$place/xfs.img" &&
+       reflink_device=$(losetup --find --show "$place/xfs.img") &&
+       mount -t xfs "$reflink_device" "$place/xfs"; } >"$place/xfs.log" 2>&1; then
+  cat "$place/xfs.log" >&2
+  fail "no XFS file system to measure the reflink road on (it needs root)"
+fi
+copy_with_reflink_and_sync() {
+  cp --reflink=always "$model_from" "$model_to" &&
+    cp --reflink=always "$licence_from" "$licence_to" && sync "$model_to" "$licence_to"
+}
+enter_game "$place/xfs/game" 256M 64M
+echo "The install road on XFS (reflink=1, a sparse image in build/), where the"
+echo "kernel's copy shares the design's blocks, $runs runs each:"
+compare_with_cp "$runs" install_native DesignSwitcherNoPause \
+  copy_with_reflink_and_sync "cp --reflink=always, then sync"
+echo "  ratio program/(cp --reflink and sync)   $ratio   (target within 1.1x: $(met "$ratio <= 1.1"))"

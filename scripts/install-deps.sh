@@ -3,8 +3,10 @@
 # Installs, on Debian 12 as root, what building and testing need:
 #   native  the native program and its tests
 #   all     also the Windows program (mingw-w64), its release zip and what
-#           runs and checks it (Wine, icoutils, Python), and what checks the
-#           Linux download's desktop file (desktop-file-utils); the default
+#           runs and checks it (Wine, icoutils, Python, desktop-file-utils
+#           for the Linux download's desktop file), and the tools that make
+#           and mount the real file systems test's exFAT, NTFS, btrfs and
+#           XFS; the default
 #   bench   all of that and GNU time, for scripts/benchmark.sh
 # Packages already present are left alone; nothing is installed without need.
 set -eu
@@ -20,7 +22,8 @@ case $1 in
 esac
 packages="cmake ninja-build g++ libgtest-dev libvterm-dev pkg-config"
 [ "$1" = native ] ||
-  packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 icoutils python3 desktop-file-utils"
+  packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 icoutils python3
+    desktop-file-utils exfatprogs exfat-fuse ntfs-3g btrfs-progs xfsprogs"
 [ "$1" = bench ] && packages="$packages time"
 
 missing=""

@@ -38,8 +38,9 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-GameFolder::GameFolder(const std::string& addon) {
-  std::string pattern = (fs::temp_directory_path() / "switcher-XXXXXX").string();
+GameFolder::GameFolder(const std::string& addon, const fs::path& below) {
+  std::string pattern =
+      ((below.empty() ? fs::temp_directory_path() : below) / "switcher-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   root_ = pattern;
   addon_ = root_ / fs::u8path(addon);

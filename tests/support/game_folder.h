@@ -21,8 +21,10 @@ class GameFolder {
  public:
   // `addon` is where the add-on folder lies below a fresh temporary folder;
   // the game's "Autos" folder is put beside it. Blanks and non-ASCII letters
-  // (UTF-8) are welcome.
-  explicit GameFolder(const std::string& addon = "game/addon");
+  // (UTF-8) are welcome. The fresh folder is made in `below` (a mounted file
+  // system, say), or where none is given in the temporary directory.
+  explicit GameFolder(const std::string& addon = "game/addon",
+                      const std::filesystem::path& below = {});
   ~GameFolder();
   GameFolder(const GameFolder&) = delete;
   GameFolder& operator=(const GameFolder&) = delete;
