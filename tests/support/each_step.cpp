@@ -34,6 +34,7 @@ std::vector<Call> ReadCalls(const fs::path& note) {
   std::vector<Call> calls;
   std::ifstream in(note);
   for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
     std::istringstream fields(line);
     Call call;
     fields >> call.at >> call.name;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct StepRow {
   bool no_hard_links;   // the program's links are refused, as exFAT does
   bool licence_absent;  // the vehicle has no licence file before the install
 };
+
+inline void PrintTo(const StepRow& row, std::ostream* os) { *os << row.name; }
 
 // A call as the program's note names it: "N CALL PATH".
 struct Call {
