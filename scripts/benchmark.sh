@@ -6,7 +6,7 @@
 #     Unit, no pictures) with a 256 MiB model and a 64 MiB licence texture,
 #     against cp of the same two files to the same two places followed by
 #     sync of the two (the same durability): medians, ratio; and beside it
-#     the same road with the flushes taken away (tests/support/no_flush.cpp)
+#     the same road with the flushes taken away (tests/preload/no_flush.cpp)
 #     against cp alone
 #  2. the program's peak memory (max RSS) on that road, and with tiny files
 #  3. the time from start to the first prompt with the pauses compiled out,

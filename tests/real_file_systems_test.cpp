@@ -6,7 +6,8 @@
 // names in any letter case, a FUSE driver answers some calls its own way,
 // btrfs and XFS copy by reflink. Each row runs on every kind that can
 // express it; a kind whose file system cannot be made or mounted fails its
-// rows with the reason.
+// rows with the reason. On each kind, too, the program is killed at each
+// file call of an install in turn (support/each_step.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/each_step.h"
 #include "support/file_system_image.h"
 #include "support/game_folder.h"
 #include "support/screens.h"
@@ -374,6 +376,25 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RealFileSystems, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& param) {
                            return std::string(TraitsOf(param.param.kind).name) + "_" +
                                   param.param.row.name;
+                         });
+
+// Killed at each file call in turn, as by a crash or a power cut, on the
+// file system's own answers: exFAT without hard links, FUSE drivers, and
+// reflinks.
+class KilledOnRealFileSystems : public testing::TestWithParam<FileSystemKind> {};
+
+TEST_P(KilledOnRealFileSystems, LeaveOneWholeDesignAndTheNextInstallClearsUp) {
+  const FileSystemImage image(GetParam());
+  ASSERT_TRUE(image.mounted()) << image.failure();
+  const StepRow row{TraitsOf(GetParam()).name, Cut::kKill, "", false, false};
+  const std::vector<Call> struck = CutAtEachStep(
+      row, [&] { return std::make_unique<GameFolder>("game/addon", image.mount_point()); });
+  EXPECT_GE(struck.size(), 12u) << "too few calls were cut to have tested much";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KilledOnRealFileSystems, testing::ValuesIn(kFileSystemKinds),
+                         [](const testing::TestParamInfo<FileSystemKind>& param) {
+                           return std::string(TraitsOf(param.param).name);
                          });
 
 }  // namespace

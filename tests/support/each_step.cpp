@@ -200,7 +200,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
     again.input = EnglishRoadInput(kInstalled);
     for (const std::string& setting : RowEnvironment(row)) again.env_set.push_back(setting);
     const ChildResult next = RunChild(again);
-    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_EQ(next.exit_status, 0) << next.err << next.out;
     EXPECT_EQ(next.err, "");
     EXPECT_EQ(HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled)), Holds::kNew);
     EXPECT_EQ(HeldIn(game->licence(), kOriginalLicence, LicenceOf(kInstalled)), Holds::kNew);
