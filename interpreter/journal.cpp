@@ -94,6 +94,20 @@ Error CreateTemporary(Copy& copy, Handle& out) {
   return error;
 }
 
+// Copies `in` into `out`, flushes it and closes both: flushed before it may
+// take a file's place, so that after a power cut the file is whole, old or
+// new; and closed, since the source may be another link to the file a
+// destination names, and Windows cannot replace an open file. `reading`
+// says whether the source was the side that failed.
+Error CopyFlushed(Handle in, Handle out, bool& reading) {
+  Error error = calls::CopyAll(in, out, reading);
+  if (error == 0) error = calls::Flush(out);
+  const Error closed = calls::Close(out);
+  if (error == 0) error = closed;
+  calls::Close(in);
+  return error;
+}
+
 // Keeps the old file's content under `copy.aside` by copying it, flushed,
 // where the file system has no hard links. Its place stays filled, so that
 // each replacement later is one rename.
@@ -108,15 +122,12 @@ Error CopyAside(Copy& copy) {
     error = calls::CreateNew(copy.aside, copy.destination, out);
     copy.kept = error == 0;
   }
-  if (error == 0) {
-    bool reading = false;
-    error = calls::CopyAll(in, out, reading);
-    if (error == 0) error = calls::Flush(out);
-    const Error closed = calls::Close(out);
-    if (error == 0) error = closed;
+  if (error != 0) {
+    calls::Close(in);
+    return error;
   }
-  calls::Close(in);
-  return error;
+  bool reading = false;
+  return CopyFlushed(in, out, reading);
 }
 
 // Keeps the file at the copy's destination also under the first free side
@@ -175,15 +186,7 @@ bool Prepare(std::string_view source_written, std::string_view destination_writt
     return Fail(destination_written, error, copy.destination);
   }
   bool reading = false;
-  error = calls::CopyAll(in, out, reading);
-  // Flushed before it may take the old file's place: after a power cut the
-  // vehicle's file is whole, old or new.
-  if (error == 0) error = calls::Flush(out);
-  const Error closed = calls::Close(out);
-  if (error == 0) error = closed;
-  // Closed before the switch: the source may be another link to the file
-  // the destination names, and Windows cannot replace an open file.
-  calls::Close(in);
+  error = CopyFlushed(in, out, reading);
   if (error == 0) error = calls::AwaitReplaceable(copy.destination);
   if (error == 0) error = KeepOldAside(copy);
   if (error != 0) {

@@ -32,11 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class File { kModel, kLicence };
-const char* Shown(File file) {
-  return file == File::kModel
-             ? "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox"
-             : "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
-}
+const char* Shown(File file) { return file == File::kModel ? kModelShown : kLicenceShown; }
 const char kZivilModelSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox";
 const char kZivilLicenceSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivilLic.ptx";
 

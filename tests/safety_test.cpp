@@ -36,11 +36,7 @@ enum class Holds { kOriginal, kInstalled, kFolder, kMissing };
 
 // The vehicle's files as the command lines name them.
 enum class File { kModel, kLicence };
-const char* Shown(File file) {
-  return file == File::kModel
-             ? "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox"
-             : "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
-}
+const char* Shown(File file) { return file == File::kModel ? kModelShown : kLicenceShown; }
 // The Zivil design's files as the command lines name them.
 const char kZivilModelSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox";
 const char kZivilLicenceSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivilLic.ptx";

@@ -29,8 +29,6 @@ std::vector<std::string> PicturesOf(Variant v) {
 // interpreter's words, under Wine the words Wine's system messages have.
 enum class Missing { kNothing, kSourceFile, kSourcePath, kPath };
 
-const char kModelShown[] = "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox";
-const char kLicenceShown[] = "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
 
 std::string SourceShown(Variant v, const char* suffix) {
   return std::string("files\\ZT9\\QVL_Tarven\\") + FileStem(v) + suffix;

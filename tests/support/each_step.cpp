@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr Variant kInstalled = Variant::kZivil;
-const std::string kModelShown = "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox";
-const std::string kLicenceShown = "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
 
 enum class Holds { kOld, kNew, kAbsent, kBroken };
 

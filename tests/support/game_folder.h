@@ -72,6 +72,9 @@ extern const std::vector<std::string> kVehicleFiles;
 // Whether a copy that is to replace `file` is being written beside it, or
 // waits there: a temporary "NAME.~ID.N.tmp" of the file's name.
 bool CopyBeside(const std::filesystem::path& file);
+// The vehicle's two files as the command lines name them.
+extern const char kModelShown[];
+extern const char kLicenceShown[];
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
