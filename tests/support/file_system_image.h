@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct FileSystemTraits {
 };
 
 const FileSystemTraits& TraitsOf(FileSystemKind kind);
+
+inline void PrintTo(FileSystemKind kind, std::ostream* os) { *os << TraitsOf(kind).name; }
 
 class FileSystemImage {
  public:
