@@ -1,6 +1,7 @@
 // The design catalogue: each row's four command lines are the forms the
-// platforms carry out, and they name the files of the row's own design.
-// A row that a platform would refuse fails only when a player picks it.
+// interpreter carries out, they name the files of the row's own design, and
+// the row is the one the tests' table (support/variants.h) has for its key.
+// A row the interpreter would refuse fails only when a player picks it.
 #include <gtest/gtest.h>
 
 #include <cstddef>

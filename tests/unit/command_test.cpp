@@ -1,6 +1,7 @@
-// interpreter::ParseCommand: the three forms the dialogue writes, and the lines
-// that come close to one of them but must not be taken for it. Each platform
-// carries out what this returns, so a line read wrongly is run wrongly.
+// interpreter::ParseCommand: the three forms the dialogue writes, and the
+// lines that come close to one of them but must not be taken for it.
+// RunCommand carries out what this returns, so a line read wrongly is run
+// wrongly.
 #include <gtest/gtest.h>
 
 #include <ostream>
