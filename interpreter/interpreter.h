@@ -1,6 +1,8 @@
-// Carries out the dialogue's command lines, standing in for the Windows
-// command interpreter, the same way on every system: each line is read
-// (command_line.h) and dispatched here, and nowhere else.
+// Carries out the dialogue's command lines in place of the Windows command
+// interpreter: each line is read (command_line.h) and dispatched here, and
+// nowhere else. COPY is the program's own work on every system; PAUSE and
+// CALL go to the platform, which on Windows hands the exact line to the
+// command interpreter.
 #pragma once
 
 namespace interpreter {
