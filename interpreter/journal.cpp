@@ -39,7 +39,6 @@ struct Copy {
   PathChar destination[kPathRoom];
   PathChar temporary[kPathRoom];
   PathChar aside[kPathRoom];
-  char aside_tail[kTailRoom];  // `aside` less the destination, for messages
   bool kept;                   // `aside` holds the old file: a link, or a copy
   Stage stage;
   std::string_view shown;  // the destination as the command line names it
@@ -136,7 +135,6 @@ Error CopyAside(Copy& copy) {
 Error KeepOldAside(Copy& copy) {
   Error error = platform::TooLong();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    SideTail(platform::OwnId(), attempt, "old", copy.aside_tail);
     if (!SideName(copy.destination, platform::OwnId(), attempt, "old",
                   copy.aside)) {
       return platform::TooLong();
@@ -225,7 +223,8 @@ void ReportKeptAside(const Copy& copy) {
       copy.shown.size() < room - 128 ? copy.shown.size() : room - 128;
   for (std::size_t i = 0; i < shown; ++i) line[at++] = copy.shown[i];
   line[at] = '\0';
-  platform::Append(line, room, at, copy.aside_tail);
+  // The side name's tail, ASCII, is all the aside adds to the destination.
+  platform::Append(line, room, at, copy.aside + platform::Length(copy.destination));
   platform::Append(line, room, at, ": the old file is kept here.");
   platform::ReportLine(std::string_view(line, at));
 }

@@ -6,6 +6,11 @@ namespace interpreter {
 
 using platform::PathChar;
 
+namespace {
+
+// ".~ID.N.EXTENSION", at most kTailRoom characters with its end.
+constexpr std::size_t kTailRoom = 32;
+
 void SideTail(unsigned long id, int attempt, const char* extension, char* tail) {
   char digits[12];
   int count = 0;
@@ -23,6 +28,8 @@ void SideTail(unsigned long id, int attempt, const char* extension, char* tail) 
   tail[at] = '\0';
   platform::Append(tail, kTailRoom, at, extension);
 }
+
+}  // namespace
 
 bool SideName(const PathChar* file, unsigned long id, int attempt,
               const char* extension, PathChar* name) {

@@ -6,17 +6,11 @@
 // belong to a run that is still going.
 #pragma once
 
-#include <cstddef>
-
 #include "platform/system.h"
 
 namespace interpreter {
 
-// ".~ID.N.EXTENSION", at most kTailRoom characters with its end.
-inline constexpr std::size_t kTailRoom = 32;
-void SideTail(unsigned long id, int attempt, const char* extension, char* tail);
-
-// `file` with the side tail added, in `name` (kPathRoom characters); false
+// `file` with ".~ID.N.EXTENSION" added, in `name` (kPathRoom characters); false
 // when it does not fit.
 bool SideName(const platform::PathChar* file, unsigned long id, int attempt,
               const char* extension, platform::PathChar* name);

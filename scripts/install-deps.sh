@@ -23,7 +23,7 @@ esac
 packages="cmake ninja-build g++ libgtest-dev libvterm-dev pkg-config"
 [ "$1" = native ] ||
   packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 icoutils python3
-    desktop-file-utils exfatprogs exfat-fuse ntfs-3g btrfs-progs xfsprogs"
+    desktop-file-utils mount exfatprogs exfat-fuse ntfs-3g btrfs-progs xfsprogs"
 [ "$1" = bench ] && packages="$packages time"
 
 missing=""

@@ -31,19 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class File { kModel, kLicence };
-const char* Shown(File file) { return file == File::kModel ? kModelShown : kLicenceShown; }
-const char kZivilModelSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox";
-const char kZivilLicenceSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivilLic.ptx";
-
-// One line of a failed install's error output: the file it names, and the
-// system's words natively and under Wine.
-struct Failure {
-  std::string shown;
-  std::string native_words;
-  std::string wine_words;
-};
-
 // What one of the vehicle's places holds after a failed install.
 enum class Holds { kOriginal, kFolder, kMissing };
 
@@ -126,14 +113,7 @@ struct Row {
     return *this;
   }
   bool fails() const { return !failures.empty(); }
-  std::string Err() const {
-    std::string err;
-    for (const Failure& failure : failures) {
-      err += failure.shown + ": " +
-             (UnderWine() ? failure.wine_words + "\r\n" : failure.native_words + "\n");
-    }
-    return err;
-  }
+  std::string Err() const { return ErrorLines(failures); }
 };
 
 Row Named(std::string name) {
@@ -142,10 +122,11 @@ Row Named(std::string name) {
   return row;
 }
 
-// Bytes of every value in an order of their own, so that a copy that drops,
-// repeats or moves a block of them differs.
-std::string Scrambled(std::size_t size, unsigned seed) {
-  std::mt19937 next(seed);
+// Bytes of every value in an order of their own, one order for each
+// `stream`, so that a copy that drops, repeats or moves a block of them, or
+// takes the other file's, differs.
+std::string Scrambled(std::size_t size, unsigned stream) {
+  std::mt19937 next(stream);
   std::string bytes(size, '\0');
   for (char& byte : bytes) byte = static_cast<char>(next() & 0xff);
   return bytes;

@@ -34,21 +34,6 @@ using Clock = std::chrono::steady_clock;
 // What one of the vehicle's two places holds after the run.
 enum class Holds { kOriginal, kInstalled, kFolder, kMissing };
 
-// The vehicle's files as the command lines name them.
-enum class File { kModel, kLicence };
-const char* Shown(File file) { return file == File::kModel ? kModelShown : kLicenceShown; }
-// The Zivil design's files as the command lines name them.
-const char kZivilModelSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox";
-const char kZivilLicenceSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivilLic.ptx";
-
-// One line of a failed install's error output: the file it names, and the
-// system's words natively and under Wine.
-struct Failure {
-  std::string shown;
-  std::string native_words;
-  std::string wine_words;
-};
-
 // A file call of the native program's install that fails with an I/O error,
 // through a preloaded library: the `at`-th of the calls named.
 struct FailingCall {
@@ -138,14 +123,7 @@ struct Case {
     return *this;
   }
 
-  std::string Err() const {
-    std::string err;
-    for (const Failure& failure : failures) {
-      err += failure.shown + ": " +
-             (UnderWine() ? failure.wine_words + "\r\n" : failure.native_words + "\n");
-    }
-    return err;
-  }
+  std::string Err() const { return ErrorLines(failures); }
 };
 
 Case Row(std::string name) {

@@ -283,21 +283,10 @@ Error CreateNew(const PathChar* path, const PathChar* like, Handle& out) {
 
 Error CopyAll(Handle in, Handle out, bool& reading) {
   reading = false;
-  if (Strikes("CopyAll:read", PathOf(in))) {
-    Note("CopyAll:read", PathOf(in));
-    switch (Read().fault) {
-      case Fault::kError:
-        reading = true;
-        return Read().error;
-      case Fault::kKill:
-        Kill();
-        break;
-      case Fault::kInterrupt:
-        Interrupt();
-        break;
-      case Fault::kNone:
-        break;
-    }
+  const Error read_error = WithFault("CopyAll:read", PathOf(in), [] { return Error{0}; });
+  if (read_error != 0) {
+    reading = true;
+    return read_error;
   }
   return WithFault("CopyAll:write", PathOf(out),
                    [&] { return platform::CopyAll(in, out, reading); });

@@ -4,9 +4,11 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/screens.h"
 #include "support/target.h"
@@ -72,6 +74,33 @@ bool IsSideName(const std::string& relative) {
   return std::regex_match(relative, side);
 }
 
+// Runs the program. Right after a run was killed, Wine now and then ends
+// the next start with status 1 before the program has shown a byte, which
+// no run of the program itself does: such a start is tried again.
+ChildResult RunStarted(const ChildLaunch& launch) {
+  ChildResult result = RunChild(launch);
+  for (int tries = 1; UnderWine() && tries < 3 && result.exit_status == 1 &&
+                      result.out.empty() && result.err.empty();
+       ++tries) {
+    result = RunChild(launch);
+  }
+  return result;
+}
+
+// What is left beside the vehicle's files once the program has ended. A
+// copy removed while it is still open goes when its last handle closes: on
+// Windows before the process counts as ended, under Wine when the Wine
+// server has closed the process's handles, a moment later. There the
+// listing is given that moment.
+std::vector<std::string> SettledStrangers(const GameFolder& game) {
+  std::vector<std::string> strangers = game.Strangers();
+  for (int waited = 0; UnderWine() && !strangers.empty() && waited < 2000; waited += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    strangers = game.Strangers();
+  }
+  return strangers;
+}
+
 }  // namespace
 
 std::unique_ptr<GameFolder> TemporaryGame() { return std::make_unique<GameFolder>(); }
@@ -125,7 +154,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
         if (!sent && fs::exists(note)) sent = kill(pid, SIGINT) == 0;
       };
     }
-    const ChildResult result = RunChild(launch);
+    const ChildResult result = RunStarted(launch);
     const std::vector<Call> calls = ReadCalls(note);
 
     const Holds model = HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled));
@@ -133,7 +162,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
     const Holds licence_before = row.licence_absent ? Holds::kAbsent : Holds::kOld;
     if (calls.empty()) {
       // Every call was made: an install like any other.
-      EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(result.exit_status, 0) << "said: " << result.err << "\nshown: " << result.out;
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(model, Holds::kNew);
       EXPECT_EQ(licence, Holds::kNew);
@@ -191,13 +220,13 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
         EXPECT_TRUE(IsSideName(stranger)) << "left behind: " << stranger;
       }
     } else {
-      EXPECT_EQ(game->Strangers(), std::vector<std::string>{}) << "left behind";
+      EXPECT_EQ(SettledStrangers(*game), std::vector<std::string>{}) << "left behind";
     }
 
     ChildLaunch again = SwitcherLaunch(*game);
     again.input = EnglishRoadInput(kInstalled);
     for (const std::string& setting : RowEnvironment(row)) again.env_set.push_back(setting);
-    const ChildResult next = RunChild(again);
+    const ChildResult next = RunStarted(again);
     EXPECT_EQ(next.exit_status, 0) << next.err << next.out;
     EXPECT_EQ(next.err, "");
     EXPECT_EQ(HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled)), Holds::kNew);

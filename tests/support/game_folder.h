@@ -75,6 +75,13 @@ bool CopyBeside(const std::filesystem::path& file);
 // The vehicle's two files as the command lines name them.
 extern const char kModelShown[];
 extern const char kLicenceShown[];
+enum class File { kModel, kLicence };
+inline const char* Shown(File file) {
+  return file == File::kModel ? kModelShown : kLicenceShown;
+}
+// The Zivil design's files as the command lines name them.
+inline constexpr char kZivilModelSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox";
+inline constexpr char kZivilLicenceSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivilLic.ptx";
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];

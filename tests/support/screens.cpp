@@ -1,5 +1,7 @@
 #include "support/screens.h"
 
+#include "support/target.h"
+
 const std::string kStart =
     "Loading Language Menu...\n"
     "Please select the language / Waehlen Sie die Sprache, bitte!\n"
@@ -79,4 +81,13 @@ std::string EnglishRoadInput(Variant v) {
 std::string EnglishRoad(Variant v, Copy copy) {
   return kStart + kEn.loading + kEn.vehicles + kEn.designs +
          Install(kEn, v, copy) + kEn.farewell;
+}
+
+std::string ErrorLines(const std::vector<Failure>& failures) {
+  std::string err;
+  for (const Failure& failure : failures) {
+    err += failure.shown + ": " +
+           (UnderWine() ? failure.wine_words + "\r\n" : failure.native_words + "\n");
+  }
+  return err;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/game_folder.h"
 
@@ -42,6 +43,16 @@ struct Said {
   std::string licence_copy;
   std::string pictures;
 };
+
+// One line of a failed install's error output: the file it names, and the
+// system's words natively and under Wine.
+struct Failure {
+  std::string shown;
+  std::string native_words;
+  std::string wine_words;
+};
+// The lines, each ended as the program under test ends it.
+std::string ErrorLines(const std::vector<Failure>& failures);
 
 // The design's label, shown while it is installed.
 const char* Label(Variant v);
