@@ -3,6 +3,7 @@
 
 namespace interpreter::calls {
 
+unsigned long OwnId() { return platform::OwnId(); }
 void ForEachName(const PathChar* folder, void (*visit)(const PathChar*, void*),
                  void* context) {
   platform::ForEachName(folder, visit, context);

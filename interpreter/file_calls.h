@@ -1,8 +1,8 @@
 // The file calls the install makes. The programs for players make them
 // straight on the platform (file_calls.cpp); the program built for the fault
 // tests links its own definitions instead, which fail, end the program or
-// interrupt it at a chosen call. Each is the platform call of the same name
-// (platform/files.h).
+// interrupt it at a chosen call, or give it the id of an earlier run. Each
+// is the platform call of the same name (platform/files.h).
 #pragma once
 
 #include "platform/files.h"
@@ -13,6 +13,7 @@ using platform::Error;
 using platform::Handle;
 using platform::PathChar;
 
+unsigned long OwnId();
 void ForEachName(const PathChar* folder,
                  void (*visit)(const PathChar* name, void* context), void* context);
 Error OpenSource(const PathChar* path, Handle& in);

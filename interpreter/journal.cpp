@@ -78,7 +78,7 @@ Error CreateTemporary(Copy& copy, Handle& out) {
   const Held held;
   Error error = platform::TooLong();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (!SideName(copy.destination, platform::OwnId(), attempt, "tmp",
+    if (!SideName(copy.destination, calls::OwnId(), attempt, "tmp",
                   copy.temporary)) {
       return platform::TooLong();
     }
@@ -135,7 +135,7 @@ Error CopyAside(Copy& copy) {
 Error KeepOldAside(Copy& copy) {
   Error error = platform::TooLong();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (!SideName(copy.destination, platform::OwnId(), attempt, "old",
+    if (!SideName(copy.destination, calls::OwnId(), attempt, "old",
                   copy.aside)) {
       return platform::TooLong();
     }
@@ -214,21 +214,6 @@ bool Switch() {
   return true;
 }
 
-// Says where the player's old file lies when it could not go back.
-void ReportKeptAside(const Copy& copy) {
-  char line[1024];
-  std::size_t at = 0;
-  const std::size_t room = sizeof line;
-  const std::size_t shown =
-      copy.shown.size() < room - 128 ? copy.shown.size() : room - 128;
-  for (std::size_t i = 0; i < shown; ++i) line[at++] = copy.shown[i];
-  line[at] = '\0';
-  // The side name's tail, ASCII, is all the aside adds to the destination.
-  platform::Append(line, room, at, copy.aside + platform::Length(copy.destination));
-  platform::Append(line, room, at, ": the old file is kept here.");
-  platform::ReportLine(std::string_view(line, at));
-}
-
 // Puts back every file the install changed, newest first, and removes what
 // it created. Async-signal-safe unless `report`: a file that cannot go back
 // is reported with where its old content lies, and stays there, never lost.
@@ -240,7 +225,7 @@ void Undo(bool report) {
                                     : calls::Remove(copy.destination);
       if (error != 0 && report) {
         platform::Report(copy.shown, error, copy.destination);
-        if (copy.kept) ReportKeptAside(copy);
+        if (copy.kept) platform::ReportKeptAside(copy.shown, copy.destination, copy.aside);
       }
     } else if (copy.stage != Stage::kSettled) {
       if (copy.kept) calls::Remove(copy.aside);
@@ -294,7 +279,7 @@ void ClearIfLeftover(const PathChar* name, void* context) {
   if (!ReadSideName(name, clearing.base, id)) return;
   // This run's own files are gone by now: one with its id is an earlier
   // process's that had the same id.
-  if (id != platform::OwnId() && platform::Running(id)) return;
+  if (id != calls::OwnId() && platform::Running(id)) return;
   std::size_t at = clearing.folder_length;
   const PathChar separator[] = {platform::kSeparator, 0};
   if (platform::Append(leftover, kPathRoom, at, separator) &&

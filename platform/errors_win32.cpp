@@ -67,6 +67,20 @@ void Report(std::string_view shown, Error error, const PathChar*) {
   WriteError(text, n);
 }
 
+// Windows finds the side file by the command line's own spelling, so the
+// player is shown that, with the side name's tail (ASCII) after it.
+void ReportKeptAside(std::string_view shown, const PathChar* destination,
+                     const PathChar* aside) {
+  static constexpr wchar_t kKeptHere[] = L": the old file is kept here.\r\n";
+  constexpr DWORD kTailRoom = 32;  // ".~ID.N.old", ID at most ten digits
+  wchar_t text[kLineRoom];
+  DWORD n = Widen(shown, text, kTailRoom + sizeof kKeptHere / sizeof kKeptHere[0]);
+  const wchar_t* tail = aside + lstrlenW(destination);
+  for (DWORD i = 0; i < kTailRoom && tail[i] != 0; ++i) text[n++] = tail[i];
+  for (const wchar_t* words = kKeptHere; *words != 0; ++words) text[n++] = *words;
+  WriteError(text, n);
+}
+
 void ReportLine(std::string_view line) {
   wchar_t text[kLineRoom];
   DWORD n = Widen(line, text, 2);

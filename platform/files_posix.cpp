@@ -94,12 +94,20 @@ Error CheckDestination(const PathChar* path) {
   return 0;
 }
 
+// A copy that cannot take the old file's permissions is not made: it would
+// replace the player's file with one that others may write, or the game
+// not read. The file systems without permissions of their own (exFAT,
+// NTFS without a user mapping) take the call and change nothing.
 Error CreateNew(const PathChar* path, const PathChar* like, Handle& out) {
   out = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) return LastError();
   struct stat existing;
-  if (stat(like, &existing) == 0 && S_ISREG(existing.st_mode)) {
-    fchmod(out, existing.st_mode & 07777);
+  if (stat(like, &existing) == 0 && S_ISREG(existing.st_mode) &&
+      fchmod(out, existing.st_mode & 07777) != 0) {
+    const Error error = LastError();
+    close(out);
+    unlink(path);
+    return error;
   }
   return 0;
 }
@@ -118,8 +126,11 @@ Error CopyAll(Handle in, Handle out, bool& reading) {
     }
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno != EINTR) return LastError();
-      if (w > 0) done += w;
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return LastError();
+      // Nothing written and no reason given: trying again would never end.
+      if (w == 0) return EIO;
+      done += w;
     }
   }
 }

@@ -1,14 +1,17 @@
 // The install cut short at each of its file calls in turn, on both builds:
 // the program built with a fault at a chosen call (tests/faults) fails the
 // call with an I/O error, is killed before it, or is interrupted after it,
-// with hard links and without, and with a licence file the vehicle did not
-// have before. support/each_step.h lists what must hold after each cut.
+// with hard links and without, with a model, a licence or both that the
+// vehicle did not have before, and with an earlier run's side files under
+// the names this run tries first. support/each_step.h lists what must hold
+// after each cut.
 //
 // Beside it, a put-back that fails: the error names where the player's old
 // file now lies.
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,15 +37,22 @@ std::vector<StepRow> Rows() {
       {"Hangup", Cut::kInterrupt, "HUP", true},
       {"Terminate", Cut::kInterrupt, "TERM", true},
   };
+  const std::pair<Before, const char*> befores[] = {
+      {Before::kBoth, ""},
+      {Before::kNoLicence, "NoLicenceBefore"},
+      {Before::kNoModel, "NoModelBefore"},
+      {Before::kNeither, "NeitherFileBefore"},
+      {Before::kSideNamesTaken, "SideNamesTaken"},
+  };
   std::vector<StepRow> rows;
   for (const Way& way : ways) {
     for (bool no_links : {false, true}) {
-      for (bool absent : {false, true}) {
-        std::string name = way.name;
+      for (const auto& [before, said] : befores) {
+        std::string name = way.native_only ? "Native" : "";
+        name += way.name;
         name += no_links ? "WithoutHardLinks" : "WithHardLinks";
-        if (absent) name += "NoLicenceBefore";
-        rows.push_back({name, way.cut, way.signal, no_links, absent});
-        if (way.native_only) rows.back().name = "Native" + name;
+        name += said;
+        rows.push_back({name, way.cut, way.signal, no_links, before});
       }
     }
   }
@@ -70,18 +80,32 @@ INSTANTIATE_TEST_SUITE_P(Install, EachStep, testing::ValuesIn(Rows()),
                          });
 
 // The licence cannot take its place, and then the model cannot go back: the
-// model holds the new design, and the error says where its old content is.
-TEST(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
+// model holds the new design, and the error says where its old content is,
+// as the player would type it to rename it back: natively the path on disk,
+// in the letter case its folders really have; on Windows as the command
+// lines spell it, which Windows finds in any case.
+struct PutBackCase {
+  const char* name;
+  // The game's folder of vehicles and the model as they are named on disk.
+  const char* autos;
+  const char* model;
+};
+
+void PrintTo(const PutBackCase& tc, std::ostream* os) { *os << tc.name; }
+
+class PutBack : public testing::TestWithParam<PutBackCase> {};
+
+// The calls at which the licence's replacement and then the model's put-back
+// are made, as the fault program counts them.
+std::pair<int, int> LicenceSwitchAndPutBack() {
   GameFolder game;
   const std::vector<Call> calls = TraceInstall(game);
   int licence_switch = 0;
   for (const Call& call : calls) {
-    if (call.name == "Replace" && ShownFile(call.path).find("License.ptx") != std::string::npos) {
+    if (call.name == "Replace" && ShownFile(call.path) == kLicenceShown) {
       licence_switch = call.at;
     }
   }
-  ASSERT_GT(licence_switch, 0) << "no replacement of the licence was traced";
-
   // Failing there, the install puts the model back: the next Replace.
   GameFolder failing;
   const std::vector<Call> after_failure = TraceInstall(
@@ -90,9 +114,20 @@ TEST(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   for (const Call& call : after_failure) {
     if (call.at > licence_switch && call.name == "Replace" && put_back == 0) put_back = call.at;
   }
+  return {licence_switch, put_back};
+}
+
+TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
+  const PutBackCase& tc = GetParam();
+  const auto [licence_switch, put_back] = LicenceSwitchAndPutBack();
+  ASSERT_GT(licence_switch, 0) << "no replacement of the licence was traced";
   ASSERT_GT(put_back, 0) << "the model was not put back";
 
   GameFolder cut;
+  const fs::path autos = cut.root() / "game" / tc.autos;
+  fs::rename(cut.root() / "game" / "Autos", autos);
+  const fs::path vehicle = autos / "Tarven_R76_Zivil_ZT9";
+  fs::rename(vehicle / "Tarven_R76_Zivil_ZT9.mox", vehicle / tc.model);
   ChildLaunch launch = SwitcherLaunch(cut);
   launch.input = EnglishRoadInput(Variant::kZivil);
   launch.env_set.push_back("SWITCHER_FAULT=error");
@@ -101,25 +136,38 @@ TEST(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   const ChildResult result = RunChild(launch);
 
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(ReadFile(cut.model()), ModelOf(Variant::kZivil));
-  EXPECT_EQ(ReadFile(cut.licence()), kOriginalLicence);
-  const std::vector<std::string> left = cut.Strangers();
-  ASSERT_EQ(left.size(), 1u) << "the old model is not kept";
-  EXPECT_EQ(ReadFile(cut.vehicle() / left[0]), kOriginalModel);
-  const std::string aside = left[0];
-  const std::string io_error = UnderWine() ? "" : ": Input/output error";
-  const std::string line_end = UnderWine() ? "\r\n" : "\n";
-  const std::string kept_line = "..\\Autos\\Tarven_R76_Zivil_ZT9\\" + aside +
-                                ": the old file is kept here." + line_end;
-  EXPECT_NE(result.err.find(kept_line), std::string::npos) << result.err;
-  EXPECT_EQ(result.err.find("..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx: "), 0u)
-      << result.err;
-  EXPECT_NE(result.err.find("..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: "),
-            std::string::npos)
-      << result.err;
-  if (!UnderWine()) {
-    EXPECT_NE(result.err.find(io_error), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFile(vehicle / tc.model), ModelOf(Variant::kZivil));
+  EXPECT_EQ(ReadFile(vehicle / "textures" / "License.ptx"), kOriginalLicence);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(vehicle)) {
+    if (entry.is_regular_file() && entry.path().filename() != tc.model) {
+      left.push_back(entry.path().filename().string());
+    }
   }
+  ASSERT_EQ(left.size(), 1u) << "the old model is not kept";
+  EXPECT_EQ(ReadFile(vehicle / left[0]), kOriginalModel);
+  const std::string kept_here = ": the old file is kept here.";
+  if (UnderWine()) {
+    EXPECT_NE(result.err.find("..\\Autos\\Tarven_R76_Zivil_ZT9\\" + left[0] + kept_here +
+                              "\r\n"),
+              std::string::npos)
+        << result.err;
+  } else {
+    const std::string on_disk = std::string("../") + tc.autos + "/Tarven_R76_Zivil_ZT9/" + left[0];
+    EXPECT_NE(result.err.find(on_disk + kept_here + "\n"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(cut.addon() / on_disk), kOriginalModel) << "mv " << on_disk << " finds nothing";
+    EXPECT_NE(result.err.find(": Input/output error"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(result.err.find(std::string(kLicenceShown) + ": "), 0u) << result.err;
+  EXPECT_NE(result.err.find(std::string(kModelShown) + ": "), std::string::npos) << result.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, PutBack,
+    testing::Values(PutBackCase{"AsTheCommandLinesWriteThem", "Autos", "Tarven_R76_Zivil_ZT9.mox"},
+                    PutBackCase{"InOtherLetterCase", "AUTOS", "tarven_r76_zivil_zt9.MOX"}),
+    [](const testing::TestParamInfo<PutBackCase>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace

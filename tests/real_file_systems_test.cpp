@@ -363,7 +363,7 @@ class KilledOnRealFileSystems : public testing::TestWithParam<FileSystemKind> {}
 TEST_P(KilledOnRealFileSystems, LeaveOneWholeDesignAndTheNextInstallClearsUp) {
   const FileSystemImage image(GetParam());
   ASSERT_TRUE(image.mounted()) << image.failure();
-  const StepRow row{TraitsOf(GetParam()).name, Cut::kKill, "", false, false};
+  const StepRow row{TraitsOf(GetParam()).name, Cut::kKill, "", false, Before::kBoth};
   const std::vector<Call> struck = CutAtEachStep(
       row, [&] { return std::make_unique<GameFolder>("game/addon", image.mount_point()); });
   EXPECT_GE(struck.size(), 12u) << "too few calls were cut to have tested much";

@@ -13,6 +13,9 @@
 //   SWITCHER_FAULT_TRACE   a file that gets a line "N CALL PATH" for every call
 //   SWITCHER_NO_HARD_LINKS when set, every Link is refused as a file system
 //                          without hard links refuses it (not a fault)
+//   SWITCHER_FAULT_ID      the process id the install's side names carry,
+//                          as when the system gives an earlier run's id
+//                          again (not a fault)
 // error: the call fails with the error; a replacement or a removal is made
 // to fail for real first (on a name that is not there), so that the
 // platform's own call is seen to report its failure. kill: the process is
@@ -52,6 +55,7 @@ struct Settings {
   const char* note = nullptr;
   const char* trace = nullptr;
   bool no_hard_links = false;
+  unsigned long id = 0;
 };
 
 const Settings& Read() {
@@ -92,6 +96,9 @@ const Settings& Read() {
   settings.note = std::getenv("SWITCHER_FAULT_NOTE");
   settings.trace = std::getenv("SWITCHER_FAULT_TRACE");
   settings.no_hard_links = std::getenv("SWITCHER_NO_HARD_LINKS") != nullptr;
+  if (const char* id = std::getenv("SWITCHER_FAULT_ID")) {
+    settings.id = std::strtoul(id, nullptr, 10);
+  }
   return settings;
 }
 
@@ -251,6 +258,10 @@ PathText Text(const PathChar* path) {
 }
 
 }  // namespace
+
+unsigned long OwnId() {
+  return Read().id != 0 ? Read().id : platform::OwnId();
+}
 
 void ForEachName(const PathChar* folder, void (*visit)(const PathChar*, void*),
                  void* context) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -62,6 +63,45 @@ int SignalNamed(const std::string& name) {
   return SIGINT;
 }
 
+// The process id an earlier run had, which the system gives this run again
+// where a row says so: above any Linux pid_max, and no Windows or Wine
+// process id, so that no running process has it.
+constexpr unsigned long kEarlierId = 2000000000;
+
+// Lays out the vehicle's folder as the row has it before the install;
+// returns the earlier run's files it put there, by their names in the
+// vehicle's folder, with their bytes.
+std::map<std::string, std::string> LayBefore(const GameFolder& game, Before before) {
+  std::map<std::string, std::string> earlier;
+  switch (before) {
+    case Before::kBoth:
+      break;
+    case Before::kNoLicence:
+      fs::remove(game.licence());
+      break;
+    case Before::kNoModel:
+      fs::remove(game.model());
+      break;
+    case Before::kNeither:
+      fs::remove(game.model());
+      fs::remove(game.licence());
+      break;
+    case Before::kSideNamesTaken:
+      for (const fs::path& file : {game.model(), game.licence()}) {
+        for (const char* extension : {"tmp", "old"}) {
+          const std::string side = file.filename().string() + ".~" +
+                                   std::to_string(kEarlierId) + ".0." + extension;
+          const std::string name =
+              fs::relative(file.parent_path() / side, game.vehicle()).generic_string();
+          earlier[name] = "an earlier run's " + side;
+          WriteFile(game.vehicle() / name, earlier[name]);
+        }
+      }
+      break;
+  }
+  return earlier;
+}
+
 std::vector<std::string> RowEnvironment(const StepRow& row) {
   std::vector<std::string> env;
   if (row.no_hard_links) env.push_back("SWITCHER_NO_HARD_LINKS=1");
@@ -87,14 +127,15 @@ ChildResult RunStarted(const ChildLaunch& launch) {
   return result;
 }
 
-// What is left beside the vehicle's files once the program has ended. A
-// copy removed while it is still open goes when its last handle closes: on
-// Windows before the process counts as ended, under Wine when the Wine
-// server has closed the process's handles, a moment later. There the
-// listing is given that moment.
-std::vector<std::string> SettledStrangers(const GameFolder& game) {
+// What is left beside the vehicle's files once the program has ended, where
+// `kept` were there before. A copy removed while it is still open goes when
+// its last handle closes: on Windows before the process counts as ended,
+// under Wine when the Wine server has closed the process's handles, a moment
+// later. There the listing is given that moment.
+std::vector<std::string> SettledStrangers(const GameFolder& game, std::size_t kept) {
   std::vector<std::string> strangers = game.Strangers();
-  for (int waited = 0; UnderWine() && !strangers.empty() && waited < 2000; waited += 20) {
+  for (int waited = 0; UnderWine() && strangers.size() > kept && waited < 2000;
+       waited += 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     strangers = game.Strangers();
   }
@@ -132,7 +173,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
   for (int at = 1;; ++at) {
     SCOPED_TRACE(row.name + ", cut at call " + std::to_string(at));
     const std::unique_ptr<GameFolder> game = lay();
-    if (row.licence_absent) fs::remove(game->licence());
+    const std::map<std::string, std::string> earlier = LayBefore(*game, row.before);
     const fs::path note = game->root() / "struck";
 
     ChildLaunch launch = SwitcherLaunch(*game);
@@ -142,6 +183,9 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
     launch.env_set.push_back("SWITCHER_FAULT_NOTE=" + note.string());
     if (!row.signal.empty()) {
       launch.env_set.push_back("SWITCHER_FAULT_SIGNAL=" + row.signal);
+    }
+    if (row.before == Before::kSideNamesTaken) {
+      launch.env_set.push_back("SWITCHER_FAULT_ID=" + std::to_string(kEarlierId));
     }
     for (const std::string& setting : RowEnvironment(row)) {
       launch.env_set.push_back(setting);
@@ -159,9 +203,13 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
 
     const Holds model = HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled));
     const Holds licence = HeldIn(game->licence(), kOriginalLicence, LicenceOf(kInstalled));
-    const Holds licence_before = row.licence_absent ? Holds::kAbsent : Holds::kOld;
+    const bool no_model = row.before == Before::kNoModel || row.before == Before::kNeither;
+    const bool no_licence = row.before == Before::kNoLicence || row.before == Before::kNeither;
+    const Holds model_before = no_model ? Holds::kAbsent : Holds::kOld;
+    const Holds licence_before = no_licence ? Holds::kAbsent : Holds::kOld;
     if (calls.empty()) {
-      // Every call was made: an install like any other.
+      // Every call was made: an install like any other, which clears the
+      // earlier run's files as those of a run that has ended.
       EXPECT_EQ(result.exit_status, 0) << "said: " << result.err << "\nshown: " << result.out;
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(model, Holds::kNew);
@@ -177,7 +225,8 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
       break;
     }
 
-    EXPECT_TRUE(model == Holds::kOld || model == Holds::kNew) << "the model is lost or half written";
+    EXPECT_TRUE(model == model_before || model == Holds::kNew)
+        << "the model is lost or half written";
     EXPECT_TRUE(licence == licence_before || licence == Holds::kNew)
         << "the licence is lost or half written";
     const bool switched = model == Holds::kNew && licence == Holds::kNew;
@@ -215,13 +264,25 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
         }
         break;
     }
-    if (row.cut == Cut::kKill) {
-      for (const std::string& stranger : game->Strangers()) {
-        EXPECT_TRUE(IsSideName(stranger)) << "left behind: " << stranger;
-      }
-    } else {
-      EXPECT_EQ(SettledStrangers(*game), std::vector<std::string>{}) << "left behind";
+    // The earlier run's files stay as they were; once both new files are in
+    // place, clearing may have removed them.
+    for (const auto& [name, bytes] : earlier) {
+      const std::string now = ReadFile(game->vehicle() / name);
+      EXPECT_TRUE(now == bytes || (switched && now == "<missing>"))
+          << "an earlier run's file changed: " << name << " holds " << now;
     }
+    std::vector<std::string> left;
+    const std::vector<std::string> strangers =
+        row.cut == Cut::kKill ? game->Strangers() : SettledStrangers(*game, earlier.size());
+    for (const std::string& stranger : strangers) {
+      if (earlier.count(stranger) != 0) continue;
+      if (row.cut == Cut::kKill) {
+        EXPECT_TRUE(IsSideName(stranger)) << "left behind: " << stranger;
+      } else {
+        left.push_back(stranger);
+      }
+    }
+    EXPECT_EQ(left, std::vector<std::string>{}) << "left behind";
 
     ChildLaunch again = SwitcherLaunch(*game);
     again.input = EnglishRoadInput(kInstalled);

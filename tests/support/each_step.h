@@ -18,13 +18,25 @@ enum class Cut {
   kInterrupt,  // the call is made, then the player's interruption arrives
 };
 
+// What lies in the vehicle's folder before the install.
+enum class Before {
+  kBoth,        // its model and its licence
+  kNoLicence,   // its model only
+  kNoModel,     // its licence only
+  kNeither,     // none of its files
+  // Both files, and beside each a ".tmp" and an ".old" of an earlier run
+  // under the very side names this run tries first: the system gave the
+  // earlier run's process id again.
+  kSideNamesTaken,
+};
+
 struct StepRow {
   std::string name;
   Cut cut;
   // For kInterrupt: INT, HUP or TERM natively; under Wine, Ctrl+C.
   std::string signal;
-  bool no_hard_links;   // the program's links are refused, as exFAT does
-  bool licence_absent;  // the vehicle has no licence file before the install
+  bool no_hard_links;  // the program's links are refused, as exFAT does
+  Before before;
 };
 
 inline void PrintTo(const StepRow& row, std::ostream* os) { *os << row.name; }
@@ -45,13 +57,15 @@ std::unique_ptr<GameFolder> TemporaryGame();
 // and after each cut checks (as test failures):
 //  - each vehicle file holds one whole design, old or new, or is absent
 //    where it was absent;
+//  - an earlier run's side files are never written, removed or taken over:
+//    they stay byte for byte until an install succeeds and clears them;
 //  - both hold the same design, but for a kill in the instant between the
 //    two replacements, and at most one call is such an instant;
 //  - the exit status is 0 when both were switched and 1 otherwise (error),
 //    or that of the kill or the interruption;
 //  - a failure's first error line names the file the failing call was about;
-//  - nothing is left beside the vehicle's files, but for a kill, whose
-//    leftovers are side names only;
+//  - nothing of this run is left beside the vehicle's files, but for a
+//    kill, whose leftovers are side names only;
 //  - the next install, without a cut, succeeds and leaves the vehicle whole
 //    and clean.
 // Returns the calls struck, in order.
