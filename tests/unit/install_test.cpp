@@ -5,12 +5,6 @@
 // nothing else that lies there.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +15,7 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/journal.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -31,19 +26,10 @@ constexpr char kCopyModel[] = "COPY \"files\\design.mox\" \"game\\Tarven.mox\" >
 constexpr char kCopyLicence[] =
     "COPY \"files\\design.ptx\" \"game\\License.ptx\" > NUL";
 
-// This process's id as side names write it: in decimal.
-std::string OwnId() {
-#ifdef _WIN32
-  return std::to_string(GetCurrentProcessId());
-#else
-  return std::to_string(getpid());
-#endif
-}
-
 // "{own}" in a name stands for this process's id.
 std::string Named(std::string name) {
   const std::size_t at = name.find("{own}");
-  if (at != std::string::npos) name.replace(at, 5, OwnId());
+  if (at != std::string::npos) name.replace(at, 5, std::to_string(platform::OwnId()));
   return name;
 }
 
@@ -82,6 +68,12 @@ const Leftovers kCases[] = {
      {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.0.old"},
      false, false,
      {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.0.old"}},
+    // An earlier run of this id left them under the names this run tries
+    // first: they are stepped over, and with the install failed they stay.
+    {"ThisIdsNamesStayWhenTheInstallFails",
+     {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.0.old"},
+     false, false,
+     {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.0.old"}},
     {"EveryTemporaryNameTaken",
      {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.1.tmp", "Tarven.mox.~{own}.2.tmp",
       "Tarven.mox.~{own}.3.tmp", "Tarven.mox.~{own}.4.tmp", "Tarven.mox.~{own}.5.tmp",
@@ -123,8 +115,10 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
   if (tc.licence_source_there) std::ofstream("files/design.ptx") << "new licence";
   std::ofstream("game/Tarven.mox") << "old";
   std::ofstream("game/License.ptx") << "old licence";
+  // Each planted file holds its own name, so that one written over or taken
+  // for another shows.
   for (const std::string& name : tc.planted) {
-    std::ofstream(fs::path("game") / Named(name)) << "left";
+    std::ofstream(fs::path("game") / Named(name)) << Named(name);
   }
 
   testing::internal::CaptureStderr();
@@ -135,6 +129,10 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string model = Read("game/Tarven.mox");
   const std::vector<std::string> names = Names("game");
+  std::vector<std::string> stayed_unchanged;
+  for (const std::string& name : tc.stay) {
+    if (Read(fs::path("game") / Named(name)) == Named(name)) stayed_unchanged.push_back(name);
+  }
   fs::current_path(before);
   fs::remove_all(folder);
 
@@ -144,6 +142,7 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
   for (const std::string& name : tc.stay) expected.push_back(Named(name));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
+  EXPECT_EQ(stayed_unchanged, tc.stay) << "a file left there was written over";
   if (!tc.installs) {
     EXPECT_NE(said, "") << "a failure must be reported";
   }
