@@ -1,8 +1,13 @@
-// An install that survives a power cut: each new file of the vehicle reaches
-// the disk before it takes the old file's place, and natively the vehicle's
-// folders are synced once the switch is made. Natively a preloaded library
-// notes the program's flushes and renames in order; under Wine the relay
-// trace shows the program's calls of FlushFileBuffers and MoveFileExW.
+// An install that survives a power cut: every file renamed onto one of the
+// vehicle's files was flushed after the program last wrote it and before the
+// rename (the new copies on the switch; on the put-back the old file kept
+// aside, a link or, without hard links, a copy), and natively the vehicle's
+// folders are synced after their last rename. Each road runs in the program
+// built for the fault tests: with hard links and without, and with the
+// licence's replacement failing so that the model is put back. Natively a
+// preloaded library notes the program's writes, flushes and renames in
+// order; under Wine the relay trace shows its calls of WriteFile,
+// FlushFileBuffers and MoveFileExW.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/each_step.h"
 #include "support/game_folder.h"
 #include "support/screens.h"
 #include "support/target.h"
@@ -24,8 +30,8 @@ namespace fs = std::filesystem;
 
 // What the program did to a file, in the order it did it.
 struct Event {
-  enum Kind { kFlush, kRename } kind;
-  std::string path;  // flushed, or renamed from
+  enum Kind { kWrite, kFlush, kRename } kind;
+  std::string path;  // written, flushed, or renamed from
   std::string to;    // renamed to
 };
 
@@ -37,10 +43,10 @@ std::vector<Event> NativeEvents(const fs::path& log) {
     std::string call, path, to;
     words >> call >> path >> to;
     const std::string normal = fs::path(path).lexically_normal().string();
+    if (call == "write") events.push_back({Event::kWrite, normal, ""});
     if (call == "fsync") events.push_back({Event::kFlush, normal, ""});
     if (call == "rename") {
-      events.push_back(
-          {Event::kRename, normal, fs::path(to).lexically_normal().string()});
+      events.push_back({Event::kRename, normal, fs::path(to).lexically_normal().string()});
     }
   }
   return events;
@@ -60,34 +66,78 @@ std::string RelayPath(const std::string& line, std::size_t at) {
   return text;
 }
 
-// Only the program's own calls: those that return into its image.
+// The first argument of a relay "Call" line: a handle.
+std::string FirstArgument(const std::string& line) {
+  const std::size_t at = line.find('(') + 1;
+  return line.substr(at, line.find_first_of(",)", at) - at);
+}
+
+std::string ReturnValue(const std::string& line) {
+  const std::size_t at = line.find("retval=") + 7;
+  return line.substr(at, line.find(' ', at) - at);
+}
+
+// Only the program's own calls: those that return into its image. A move
+// counts once it has returned success.
 std::vector<Event> WineEvents(const std::string& relay) {
   std::vector<Event> events;
   std::map<std::string, std::string> handles;  // file handle -> path
   std::string created;
+  Event moving{};
   std::istringstream in(relay);
   for (std::string line; std::getline(in, line);) {
     if (line.find(" ret=14") == std::string::npos) continue;
     if (line.find("Call KERNEL32.CreateFileW(") != std::string::npos) {
       created = RelayPath(line, 0);
     } else if (line.find("Ret  KERNEL32.CreateFileW()") != std::string::npos) {
-      const std::size_t at = line.find("retval=") + 7;
-      handles[line.substr(at, line.find(' ', at) - at)] = created;
+      handles[ReturnValue(line)] = created;
+    } else if (line.find("Call KERNEL32.WriteFile(") != std::string::npos) {
+      const auto handle = handles.find(FirstArgument(line));
+      if (handle != handles.end()) events.push_back({Event::kWrite, handle->second, ""});
     } else if (line.find("Call KERNEL32.FlushFileBuffers(") != std::string::npos) {
-      const std::size_t at = line.find('(') + 1;
-      events.push_back({Event::kFlush, handles[line.substr(at, line.find(')') - at)], ""});
+      events.push_back({Event::kFlush, handles[FirstArgument(line)], ""});
     } else if (line.find("Call KERNEL32.MoveFileExW(") != std::string::npos) {
-      const std::size_t second = line.find(",", line.find("L\"") );
-      events.push_back({Event::kRename, RelayPath(line, 0), RelayPath(line, second)});
+      const std::size_t second = line.find(",", line.find("L\""));
+      moving = {Event::kRename, RelayPath(line, 0), RelayPath(line, second)};
+    } else if (line.find("Ret  KERNEL32.MoveFileExW()") != std::string::npos &&
+               std::stoul(ReturnValue(line), nullptr, 16) != 0) {
+      events.push_back(moving);
     }
   }
   return events;
 }
 
-TEST(Durability, EachNewFileReachesTheDiskBeforeItTakesItsPlace) {
+struct Road {
+  const char* name;
+  bool without_hard_links;
+  bool licence_replacement_fails;  // then the model is put back
+};
+
+void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
+
+class Durability : public testing::TestWithParam<Road> {};
+
+TEST_P(Durability, WhatTakesAVehicleFilesPlaceIsFlushedAfterItsLastWrite) {
+  const Road& road = GetParam();
+  std::vector<std::string> settings;
+  if (road.without_hard_links) settings.push_back("SWITCHER_NO_HARD_LINKS=1");
+  if (road.licence_replacement_fails) {
+    GameFolder traced;
+    int licence_switch = 0;
+    for (const Call& call : TraceInstall(traced, settings)) {
+      if (call.name == "Replace" && ShownFile(call.path) == kLicenceShown) {
+        licence_switch = call.at;
+      }
+    }
+    ASSERT_GT(licence_switch, 0) << "no replacement of the licence was traced";
+    settings.push_back("SWITCHER_FAULT=error");
+    settings.push_back("SWITCHER_FAULT_AT=" + std::to_string(licence_switch));
+  }
+
   GameFolder game;
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = EnglishRoadInput(Variant::kZivil);
+  for (const std::string& setting : settings) launch.env_set.push_back(setting);
   const fs::path log = game.root() / "calls.log";
   if (UnderWine()) {
     launch.env_set.push_back("WINEDEBUG=+relay");
@@ -98,34 +148,54 @@ TEST(Durability, EachNewFileReachesTheDiskBeforeItTakesItsPlace) {
 
   const ChildResult result = RunChild(launch);
 
-  ASSERT_EQ(result.out, EnglishRoad(Variant::kZivil));
-  ASSERT_EQ(result.exit_status, 0);
-  const std::vector<Event> events =
-      UnderWine() ? WineEvents(result.err) : NativeEvents(log);
+  const bool fails = road.licence_replacement_fails;
+  ASSERT_EQ(result.out, EnglishRoad(Variant::kZivil, fails ? Copy::kFailed : Copy::kBoth));
+  ASSERT_EQ(result.exit_status, fails ? 1 : 0);
+  EXPECT_EQ(ReadFile(game.model()), fails ? kOriginalModel : ModelOf(Variant::kZivil));
+  const std::vector<Event> events = UnderWine() ? WineEvents(result.err) : NativeEvents(log);
   const std::string model = game.model().lexically_normal().string();
   const std::string licence = game.licence().lexically_normal().string();
 
-  std::set<std::string> flushed;
+  std::set<std::string> unflushed;  // written since their last flush
+  std::set<std::string> written;
+  std::vector<std::string> onto_model;  // what was renamed onto the model, in order
   std::set<std::string> replaced;
   std::map<std::string, std::size_t> last_rename_in;  // folder -> event index
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Event& event = events[i];
-    if (event.kind == Event::kFlush) {
-      flushed.insert(event.path);
-      continue;
+    switch (event.kind) {
+      case Event::kWrite:
+        unflushed.insert(event.path);
+        written.insert(event.path);
+        break;
+      case Event::kFlush:
+        unflushed.erase(event.path);
+        break;
+      case Event::kRename:
+        last_rename_in[fs::path(event.to).parent_path().string()] = i;
+        if (event.to != model && event.to != licence) break;
+        EXPECT_EQ(unflushed.count(event.path), 0u)
+            << event.path << " became " << event.to << " unflushed since its last write";
+        replaced.insert(event.to);
+        if (event.to == model) onto_model.push_back(event.path);
+        break;
     }
-    last_rename_in[fs::path(event.to).parent_path().string()] = i;
-    if (event.to != model && event.to != licence) continue;
-    // The file that takes the vehicle's file's place was flushed before.
-    EXPECT_EQ(flushed.count(event.path), 1u)
-        << event.path << " became " << event.to << " unflushed";
-    replaced.insert(event.to);
   }
-  EXPECT_EQ(replaced, (std::set<std::string>{model, licence}));
+  const std::set<std::string> vehicle_files =
+      fails ? std::set<std::string>{model} : std::set<std::string>{model, licence};
+  EXPECT_EQ(replaced, vehicle_files);
+  if (fails) {
+    // The road was walked: the model switched, then its old file renamed
+    // back, written by the program where it was kept as a copy.
+    ASSERT_EQ(onto_model.size(), 2u);
+    EXPECT_EQ(written.count(onto_model[1]), road.without_hard_links ? 1u : 0u)
+        << onto_model[1] << (road.without_hard_links ? " was no copy" : " was no link");
+  }
 
   if (UnderWine()) return;  // Windows keeps its folders' entries itself
   for (const std::string& folder :
        {game.model().parent_path().string(), game.licence().parent_path().string()}) {
+    if (last_rename_in.count(folder) == 0) continue;
     bool synced_after = false;
     for (std::size_t i = last_rename_in[folder] + 1; i < events.size(); ++i) {
       synced_after |= events[i].kind == Event::kFlush && events[i].path == folder;
@@ -133,5 +203,12 @@ TEST(Durability, EachNewFileReachesTheDiskBeforeItTakesItsPlace) {
     EXPECT_TRUE(synced_after) << folder << " not synced after its last rename";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, Durability,
+    testing::Values(Road{"WithHardLinks", false, false}, Road{"WithoutHardLinks", true, false},
+                    Road{"WithHardLinksThePutBack", false, true},
+                    Road{"WithoutHardLinksThePutBack", true, true}),
+    [](const testing::TestParamInfo<Road>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -1,12 +1,15 @@
-// Loaded into the native program under test with LD_PRELOAD: notes, in order,
-// each call that flushes a file or renames, links or removes one, as a line
-// "CALL PATH [PATH]" in the file SWITCHER_CALL_LOG names, and then makes the
-// call. Paths are made absolute; a descriptor is named by the file it is
-// open on. The durability test reads the order of flushes and renames.
+// Loaded into the native program under test with LD_PRELOAD: makes each call
+// that writes into a file, flushes one, or renames, links or removes one,
+// and when it succeeded notes it, in order, as a line "CALL PATH [PATH]" in
+// the file SWITCHER_CALL_LOG names (a write as "write", a flush as "fsync").
+// Paths are made absolute; a descriptor is named by the file it is open on.
+// The durability test reads the order of writes, flushes and renames.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +59,9 @@ void Note(const char* line) {
   const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
   const std::size_t length = std::strlen(line);
-  if (write(fd, line, length) != static_cast<ssize_t>(length)) {
+  // The C library's own write: ours would note this one too.
+  using Write = ssize_t (*)(int, const void*, size_t);
+  if (Real<Write>("write")(fd, line, length) != static_cast<ssize_t>(length)) {
     // A line the test does not find fails it.
   }
   close(fd);
@@ -70,60 +75,101 @@ void NoteFd(const char* call, int fd) {
   Note(line);
 }
 
-void NotePaths(const char* call, int from_fd, const char* from, int to_fd,
-               const char* to) {
-  char line[16384] = "";
-  Add(line, sizeof line, call);
-  AddPath(line, sizeof line, from_fd, from);
-  if (to != nullptr) AddPath(line, sizeof line, to_fd, to);
-  Add(line, sizeof line, "\n");
-  Note(line);
+// "CALL FROM [TO]\n" in `line`.
+void Line(char* line, std::size_t room, const char* call, int from_fd, const char* from,
+          int to_fd, const char* to) {
+  Add(line, room, call);
+  AddPath(line, room, from_fd, from);
+  if (to != nullptr) AddPath(line, room, to_fd, to);
+  Add(line, room, "\n");
 }
 
 }  // namespace
 
+extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
+  const ssize_t written = Real<ssize_t (*)(int, const void*, size_t)>("write")(fd, bytes, size);
+  if (written > 0) NoteFd("write", fd);
+  return written;
+}
+
+extern "C" ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset,
+                                   size_t length, unsigned flags) {
+  using Call = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+  const ssize_t copied =
+      Real<Call>("copy_file_range")(in, in_offset, out, out_offset, length, flags);
+  if (copied > 0) NoteFd("write", out);
+  return copied;
+}
+
+extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count) {
+  const ssize_t sent =
+      Real<ssize_t (*)(int, int, off64_t*, size_t)>("sendfile64")(out, in, offset, count);
+  if (sent > 0) NoteFd("write", out);
+  return sent;
+}
+
+// On 64-bit systems the two names are the same call.
+extern "C" ssize_t sendfile(int out, int in, off64_t* offset, size_t count) {
+  return sendfile64(out, in, offset, count);
+}
+
+// The calls are made first: only what succeeded is noted.
+template <typename Call>
+int Noted(int result, Call note) {
+  if (result == 0) {
+    const int saved = errno;
+    note();
+    errno = saved;
+  }
+  return result;
+}
+
 extern "C" int fsync(int fd) {
-  NoteFd("fsync", fd);
-  return Real<int (*)(int)>("fsync")(fd);
+  return Noted(Real<int (*)(int)>("fsync")(fd), [&] { NoteFd("fsync", fd); });
 }
 
 extern "C" int fdatasync(int fd) {
-  NoteFd("fsync", fd);
-  return Real<int (*)(int)>("fdatasync")(fd);
+  return Noted(Real<int (*)(int)>("fdatasync")(fd), [&] { NoteFd("fsync", fd); });
 }
 
 extern "C" int rename(const char* from, const char* to) {
-  NotePaths("rename", AT_FDCWD, from, AT_FDCWD, to);
-  return Real<int (*)(const char*, const char*)>("rename")(from, to);
+  // Absolute before the call: a relative name means what it meant then.
+  char line[16384] = "";
+  Line(line, sizeof line, "rename", AT_FDCWD, from, AT_FDCWD, to);
+  return Noted(Real<int (*)(const char*, const char*)>("rename")(from, to), [&] { Note(line); });
 }
 
-extern "C" int renameat(int from_fd, const char* from, int to_fd,
-                        const char* to) {
-  NotePaths("rename", from_fd, from, to_fd, to);
-  return Real<int (*)(int, const char*, int, const char*)>("renameat")(
-      from_fd, from, to_fd, to);
+extern "C" int renameat(int from_fd, const char* from, int to_fd, const char* to) {
+  char line[16384] = "";
+  Line(line, sizeof line, "rename", from_fd, from, to_fd, to);
+  return Noted(Real<int (*)(int, const char*, int, const char*)>("renameat")(from_fd, from,
+                                                                            to_fd, to),
+               [&] { Note(line); });
 }
 
-extern "C" int renameat2(int from_fd, const char* from, int to_fd,
-                         const char* to, unsigned flags) {
-  NotePaths("rename", from_fd, from, to_fd, to);
-  return Real<int (*)(int, const char*, int, const char*, unsigned)>(
-      "renameat2")(from_fd, from, to_fd, to, flags);
+extern "C" int renameat2(int from_fd, const char* from, int to_fd, const char* to,
+                         unsigned flags) {
+  char line[16384] = "";
+  Line(line, sizeof line, "rename", from_fd, from, to_fd, to);
+  using Call = int (*)(int, const char*, int, const char*, unsigned);
+  return Noted(Real<Call>("renameat2")(from_fd, from, to_fd, to, flags), [&] { Note(line); });
 }
 
 extern "C" int link(const char* from, const char* to) {
-  NotePaths("link", AT_FDCWD, from, AT_FDCWD, to);
-  return Real<int (*)(const char*, const char*)>("link")(from, to);
+  char line[16384] = "";
+  Line(line, sizeof line, "link", AT_FDCWD, from, AT_FDCWD, to);
+  return Noted(Real<int (*)(const char*, const char*)>("link")(from, to), [&] { Note(line); });
 }
 
-extern "C" int linkat(int from_fd, const char* from, int to_fd, const char* to,
-                      int flags) {
-  NotePaths("link", from_fd, from, to_fd, to);
-  return Real<int (*)(int, const char*, int, const char*, int)>("linkat")(
-      from_fd, from, to_fd, to, flags);
+extern "C" int linkat(int from_fd, const char* from, int to_fd, const char* to, int flags) {
+  char line[16384] = "";
+  Line(line, sizeof line, "link", from_fd, from, to_fd, to);
+  using Call = int (*)(int, const char*, int, const char*, int);
+  return Noted(Real<Call>("linkat")(from_fd, from, to_fd, to, flags), [&] { Note(line); });
 }
 
 extern "C" int unlink(const char* path) {
-  NotePaths("unlink", AT_FDCWD, path, AT_FDCWD, nullptr);
-  return Real<int (*)(const char*)>("unlink")(path);
+  char line[16384] = "";
+  Line(line, sizeof line, "unlink", AT_FDCWD, path, AT_FDCWD, nullptr);
+  return Noted(Real<int (*)(const char*)>("unlink")(path), [&] { Note(line); });
 }
