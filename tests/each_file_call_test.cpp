@@ -46,7 +46,7 @@ Design Held(const GameFolder& game) {
 
 struct Ending {
   const char* name;
-  const char* fault;  // as the library's SWITCHER_FAULT takes it
+  const char* fault;  // as the library's SWITCHER_LIBC_FAULT takes it
   int signal_number;
 };
 
@@ -63,10 +63,10 @@ bool RunEndedAt(const GameFolder& game, const Ending& ending, int at,
   const fs::path note = game.root() / "fault-struck";
   fs::remove(note);
   Preload(launch, FILE_CALL_FAULTS_LIBRARY);
-  launch.env_set.push_back(std::string("SWITCHER_FAULT=") + ending.fault);
-  launch.env_set.push_back("SWITCHER_FAULT_AT=" + std::to_string(at));
-  launch.env_set.push_back("SWITCHER_FAULT_BELOW=" + game.root().string());
-  launch.env_set.push_back("SWITCHER_FAULT_NOTE=" + note.string());
+  launch.env_set.push_back(std::string("SWITCHER_LIBC_FAULT=") + ending.fault);
+  launch.env_set.push_back("SWITCHER_LIBC_FAULT_AT=" + std::to_string(at));
+  launch.env_set.push_back("SWITCHER_LIBC_FAULT_BELOW=" + game.root().string());
+  launch.env_set.push_back("SWITCHER_LIBC_FAULT_NOTE=" + note.string());
   result = RunChild(launch);
   return fs::exists(note);
 }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,11 +35,12 @@ using Clock = std::chrono::steady_clock;
 // What one of the vehicle's two places holds after the run.
 enum class Holds { kOriginal, kInstalled, kFolder, kMissing };
 
-// A file call of the native program's install that fails with an I/O error,
-// through a preloaded library: the `at`-th of the calls named.
+// A file call of the native program's install that fails, through a
+// preloaded library: the `at`-th of the calls named.
 struct FailingCall {
-  std::string calls;  // as SWITCHER_FAULT_CALLS takes them
+  std::string calls;  // as SWITCHER_LIBC_FAULT_CALLS takes them
   int at = 0;
+  std::string fault;  // as SWITCHER_LIBC_FAULT takes it
 };
 
 // How the game holds its model open while the program runs (Windows only:
@@ -65,9 +67,11 @@ struct Case {
   std::function<std::string(Scene&)> prepare;
   std::string addon = "game/addon";
   GameHolds game_holds = GameHolds::kNothing;
-  // Natively, hard links fail as on a file system without them (FAT), so
-  // that the old files are moved aside instead.
-  bool without_hard_links = false;
+  // Natively, calls the C library refuses as a kernel or a file system
+  // without them would (as SWITCHER_UNAVAILABLE_CALLS takes them): hard
+  // links as on FAT, so that the old files are kept aside as copies; the
+  // kernel's copy calls, so that the copy is made by reads and writes.
+  std::string unavailable_calls;
   FailingCall failing_call;
   // A failed install: what its error lines say, in order; then both files
   // are as they were before.
@@ -94,13 +98,16 @@ struct Case {
     game_holds = holds;
     return *this;
   }
-  Case& WithoutHardLinks() {
-    without_hard_links = true;
+  Case& WithoutHardLinks() { return Without("linkat"); }
+  Case& WithoutKernelCopy() { return Without("copy_file_range,sendfile"); }
+  Case& Without(std::string calls) {
+    unavailable_calls = std::move(calls);
     return *this;
   }
-  // Natively, the `at`-th of these calls fails with an I/O error.
-  Case& FailsCall(std::string calls, int at) {
-    failing_call = {std::move(calls), at};
+  // Natively, the `at`-th of these calls fails with an I/O error, or as the
+  // library's `fault` says.
+  Case& FailsCall(std::string calls, int at, std::string fault = "eio") {
+    failing_call = {std::move(calls), at, std::move(fault)};
     return *this;
   }
   Case& Fails(File file, std::string native, std::string wine) {
@@ -312,6 +319,18 @@ std::vector<Case> Cases() {
       Row("FlushOfTheLicenceFails")
           .FailsCall("flush", 2)
           .Fails(File::kLicence, "Input/output error", ""),
+      // A disk whose writes put nothing and say nothing: an error, never an
+      // endless wait. Every copy fails.
+      Row("WritesThatPutNothing")
+          .WithoutKernelCopy()
+          .FailsCall("write", 1, "zero")
+          .Fails(File::kModel, "Input/output error", "")
+          .Fails(File::kLicence, "Input/output error", ""),
+      // The model's copy cannot take the old model's permissions: it is no
+      // copy to put in the old one's place.
+      Row("PermissionsOfTheModelsCopyCannotBeSet")
+          .FailsCall("chmod", 1)
+          .Fails(File::kModel, "Input/output error", ""),
       // The game runs and keeps its model open: it cannot be replaced.
       Row("ModelHeldByTheRunningGame")
           .Prepare(OnlyUnderWine)
@@ -343,7 +362,8 @@ std::vector<Case> Cases() {
           .FailsCall("rename", 2)
           .Fails(File::kLicence, "Input/output error", ""),
 
-      // Where there are no hard links, the old files move aside instead.
+      // Where there are no hard links, the old files are kept aside as flushed
+      // copies and stay in their places.
       Row("FileSystemWithoutHardLinks").WithoutHardLinks(),
       // Both old files are kept aside as copies, in their places; then a
       // replacement (one rename each) fails, and both go back.
@@ -444,19 +464,19 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
                       "no library of ours stands in front of";
     }
     Preload(launch, FILE_CALL_FAULTS_LIBRARY);
-    launch.env_set.push_back("SWITCHER_FAULT=eio");
-    launch.env_set.push_back("SWITCHER_FAULT_CALLS=" + tc.failing_call.calls);
-    launch.env_set.push_back("SWITCHER_FAULT_AT=" + std::to_string(tc.failing_call.at));
-    launch.env_set.push_back("SWITCHER_FAULT_BELOW=" + game.vehicle().string());
-    launch.env_set.push_back("SWITCHER_FAULT_NOTE=" + struck.string());
+    launch.env_set.push_back("SWITCHER_LIBC_FAULT=" + tc.failing_call.fault);
+    launch.env_set.push_back("SWITCHER_LIBC_FAULT_CALLS=" + tc.failing_call.calls);
+    launch.env_set.push_back("SWITCHER_LIBC_FAULT_AT=" + std::to_string(tc.failing_call.at));
+    launch.env_set.push_back("SWITCHER_LIBC_FAULT_BELOW=" + game.vehicle().string());
+    launch.env_set.push_back("SWITCHER_LIBC_FAULT_NOTE=" + struck.string());
   }
-  if (tc.without_hard_links) {
+  if (!tc.unavailable_calls.empty()) {
     if (UnderWine()) {
-      GTEST_SKIP() << "Wine makes its hard links in its server, which no "
-                      "library of ours is loaded into";
+      GTEST_SKIP() << "Wine makes its file calls in its own libraries and "
+                      "its server, which no library of ours is loaded into";
     }
     Preload(launch, UNAVAILABLE_CALLS_LIBRARY);
-    launch.env_set.push_back("SWITCHER_UNAVAILABLE_CALLS=linkat");
+    launch.env_set.push_back("SWITCHER_UNAVAILABLE_CALLS=" + tc.unavailable_calls);
     launch.env_set.push_back("SWITCHER_REFUSED_CALLS=" + refused.string());
   }
   const fs::path release = game.root() / "release";
@@ -500,9 +520,10 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
     EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
   }
   EXPECT_EQ(game.Strangers(), std::vector<std::string>{});
-  if (tc.without_hard_links) {
-    // The way without hard links ran only if the program asked for one.
-    EXPECT_NE(ReadFile(refused).find("linkat\n"), std::string::npos);
+  // The way without a call ran only if the program asked for it.
+  std::istringstream unavailable(tc.unavailable_calls);
+  for (std::string call; std::getline(unavailable, call, ',');) {
+    EXPECT_NE(ReadFile(refused).find(call + "\n"), std::string::npos) << call << " never asked";
   }
 }
 

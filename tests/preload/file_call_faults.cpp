@@ -1,18 +1,24 @@
-// Loaded into the native program under test with LD_PRELOAD: counts the
-// program's file calls on paths below the folder SWITCHER_FAULT_BELOW names
-// (opening, writing or copying into, flushing, linking, renaming and
-// removing a file), and at the SWITCHER_FAULT_AT-th one acts as
-// SWITCHER_FAULT says instead of making the call:
+// Loaded into the native program under test with LD_PRELOAD: counts the C
+// library's file calls the program makes on paths below the folder
+// SWITCHER_LIBC_FAULT_BELOW names (opening, writing or copying into,
+// setting the permissions of, flushing, linking, renaming and removing a
+// file), and at the SWITCHER_LIBC_FAULT_AT-th one acts as
+// SWITCHER_LIBC_FAULT says instead of making the call:
 //   kill  the program is killed outright (SIGKILL), as by a crash;
 //   term  the call is made, then SIGTERM is raised;
-//   eio   the call fails with EIO, as on a failing disk.
-// SWITCHER_FAULT_CALLS (comma-separated: open, write, copy, flush, link,
-// rename, unlink) counts only those calls; unset, all of them. When the
-// fault strikes, the call's name and path go to the file
-// SWITCHER_FAULT_NOTE names, so that a test knows whether and where it did.
+//   eio   the call fails with EIO, as on a failing disk;
+//   zero  the call and every counted one after it return 0 unmade: a write
+//         that puts nothing and gives no reason.
+// SWITCHER_LIBC_FAULT_CALLS (comma-separated: open, write, copy, chmod,
+// flush, link, rename, unlink) counts only those calls; unset, all of them.
+// When the fault strikes, the call's name and path go to the file
+// SWITCHER_LIBC_FAULT_NOTE names, so that a test knows whether and where it
+// did. (The fault-test program, tests/faults, strikes the install's own
+// file calls instead, and takes SWITCHER_FAULT and its kin.)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -33,7 +39,7 @@ long calls_counted = 0;
 bool struck = false;
 
 bool Counted(const char* kind) {
-  const char* list = std::getenv("SWITCHER_FAULT_CALLS");
+  const char* list = std::getenv("SWITCHER_LIBC_FAULT_CALLS");
   if (list == nullptr) return true;
   const std::size_t length = std::strlen(kind);
   for (const char* at = std::strstr(list, kind); at != nullptr;
@@ -73,7 +79,7 @@ void Absolute(const char* path, char* out, std::size_t room) {
 }
 
 bool Below(const char* path) {
-  const char* root = std::getenv("SWITCHER_FAULT_BELOW");
+  const char* root = std::getenv("SWITCHER_LIBC_FAULT_BELOW");
   if (root == nullptr || path == nullptr) return false;
   char real_root[4096];
   if (realpath(root, real_root) == nullptr) return false;
@@ -95,7 +101,7 @@ bool DescriptorBelow(int fd) {
 }
 
 void Note(const char* kind, const char* path) {
-  const char* note = std::getenv("SWITCHER_FAULT_NOTE");
+  const char* note = std::getenv("SWITCHER_LIBC_FAULT_NOTE");
   if (note == nullptr) return;
   using Open = int (*)(const char*, int, ...);
   using Write = ssize_t (*)(int, const void*, size_t);
@@ -107,26 +113,31 @@ void Note(const char* kind, const char* path) {
   close(fd);
 }
 
-// What a wrapper does about its call: make it, fail it, or make it and then
-// raise SIGTERM. A kill ends the program here.
-enum class Act { kCall, kFail, kCallThenTerminate };
+// What a wrapper does about its call: make it, fail it, make it and then
+// raise SIGTERM, or return 0 without making it. A kill ends the program here.
+enum class Act { kCall, kFail, kCallThenTerminate, kNothing };
+
+bool Faulted(const char* name) {
+  const char* fault = std::getenv("SWITCHER_LIBC_FAULT");
+  return fault != nullptr && std::strcmp(fault, name) == 0;
+}
 
 Act Strike(const char* kind, bool below, const char* path) {
-  if (struck || !below || !Counted(kind)) return Act::kCall;
-  const char* at = std::getenv("SWITCHER_FAULT_AT");
+  if (!below || !Counted(kind)) return Act::kCall;
+  if (struck) return Faulted("zero") ? Act::kNothing : Act::kCall;
+  const char* at = std::getenv("SWITCHER_LIBC_FAULT_AT");
   if (at == nullptr || ++calls_counted != std::atol(at)) return Act::kCall;
   struck = true;
   Note(kind, path);
-  const char* fault = std::getenv("SWITCHER_FAULT");
-  if (fault == nullptr) return Act::kCall;
-  if (std::strcmp(fault, "kill") == 0) kill(getpid(), SIGKILL);
-  if (std::strcmp(fault, "term") == 0) return Act::kCallThenTerminate;
-  if (std::strcmp(fault, "eio") == 0) return Act::kFail;
+  if (Faulted("kill")) kill(getpid(), SIGKILL);
+  if (Faulted("term")) return Act::kCallThenTerminate;
+  if (Faulted("eio")) return Act::kFail;
+  if (Faulted("zero")) return Act::kNothing;
   return Act::kCall;
 }
 
 Act StrikeFd(const char* kind, int fd) {
-  if (struck || !Counted(kind) || !DescriptorBelow(fd)) return Act::kCall;
+  if (!Counted(kind) || !DescriptorBelow(fd)) return Act::kCall;
   char link[64];
   char path[4096] = "";
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -142,6 +153,7 @@ auto Carry(Act act, Call call) -> decltype(call()) {
     errno = EIO;
     return -1;
   }
+  if (act == Act::kNothing) return 0;
   const auto result = call();
   if (act == Act::kCallThenTerminate) {
     const int saved = errno;
@@ -203,6 +215,11 @@ extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count) {
 // On 64-bit systems the two names are the same call.
 extern "C" ssize_t sendfile(int out, int in, off64_t* offset, size_t count) {
   return sendfile64(out, in, offset, count);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  return Carry(StrikeFd("chmod", fd),
+               [&] { return Real<int (*)(int, mode_t)>("fchmod")(fd, mode); });
 }
 
 extern "C" int fsync(int fd) {
