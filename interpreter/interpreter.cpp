@@ -2,7 +2,7 @@
 
 #include "interpreter/command_line.h"
 #include "interpreter/journal.h"
-#include "platform/console.h"
+#include "platform/terminal.h"
 #include "platform/errors.h"
 #include "platform/pictures.h"
 

@@ -1,4 +1,4 @@
-// POSIX signal handling shared by the key wait (console_posix.cpp) and an
+// POSIX signal handling shared by the key wait (terminal_posix.cpp) and an
 // install's interruptions (interruptions_posix.cpp). Their handlers put back
 // what the program changed (the terminal's modes, the install's files) and
 // then end or stop the process as the signal's default action would.

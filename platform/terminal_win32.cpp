@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console.h"
+#include "platform/terminal.h"
 
 namespace platform {
 
-void PrepareConsole() {
+void PrepareTerminal() {
   // In text mode the runtime would turn every line end into CR LF.
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);
