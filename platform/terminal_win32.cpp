@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/command_interpreter_win32.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -20,8 +20,6 @@ void PrepareTerminal() {
 
 void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }
 
-// The command interpreter waits for the key in the player's console; it is
-// handed nothing but this exact line.
-bool WaitForKey(const char* command_line) { return std::system(command_line) == 0; }
+bool WaitForKey(const char* command_line) { return HandToCommandInterpreter(command_line); }
 
 }  // namespace platform
