@@ -15,8 +15,8 @@ void BeginInstall();
 // aside, every check that can refuse it made. The destination itself does
 // not change yet. Called only between BeginInstall and EndInstall, as DS
 // brackets every COPY line; a copy beyond the install's two is refused. On
-// failure standard error names the file that failed, as the
-// command line names it, and why, in the system's words:
+// failure standard error names the file that failed, as the command line
+// names it, and why, in the system's words:
 //   files\ZT9\QVL_Tarven\TarvenTaskUnit.mox: The system cannot find the path specified.
 bool CopyIntoInstall(std::string_view source, std::string_view destination);
 

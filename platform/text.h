@@ -14,10 +14,10 @@ constexpr Char AsciiLower(Char c) {
 // Whether the first `length` characters of `a` and `b` are the same, ASCII
 // letters in any case; stops at the first that differs, so a shorter text
 // ended by its 0 is never read past.
-template <typename Char, typename Other>
-bool SameIgnoringAsciiCase(const Char* a, const Other* b, std::size_t length) {
+template <typename Char>
+bool SameIgnoringAsciiCase(const Char* a, const Char* b, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(static_cast<Char>(b[i]))) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }
