@@ -5,7 +5,7 @@
 
 #include "dialogue/pauses.h"
 #include "interpreter/interpreter.h"
-#include "platform/console.h"
+#include "platform/terminal.h"
 
 signed char c = '7';
 int lang = kEnglish;
@@ -37,7 +37,7 @@ bool IsYes(int language) {
   return c == keys[0] || c == keys[1];
 }
 
-void OpenConsole() { platform::PrepareConsole(); }
+void OpenConsole() { platform::PrepareTerminal(); }
 
 void Show(const char* text) {
   // Each text reaches the console at once and in one piece, whatever the

@@ -2,8 +2,5 @@
 // once per program: the product waits, the test build does not.
 #include "dialogue/pauses.h"
 
-#ifdef DESIGN_SWITCHER_NO_PAUSES
-const bool kPausesEnabled = false;
-#else
-const bool kPausesEnabled = true;
-#endif
+// The build defines DESIGN_SWITCHER_PAUSES as true or false.
+const bool kPausesEnabled = DESIGN_SWITCHER_PAUSES;

@@ -33,7 +33,6 @@ constexpr InstallTexts kTexts[2] = {
 void DS(int design, int language) {
   const InstallTexts& t = InLanguage(kTexts, language);
   const Design* d = FindDesign(design);
-  if (d == nullptr) End(language, 1);
 
   Show(t.header);
   Show(d->label);

@@ -2,9 +2,9 @@
 
 #include "interpreter/command_line.h"
 #include "interpreter/journal.h"
-#include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/pictures.h"
+#include "platform/terminal.h"
 
 namespace interpreter {
 

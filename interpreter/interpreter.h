@@ -10,7 +10,7 @@ namespace interpreter {
 // Carries out one of the dialogue's command lines
 //   COPY "SOURCE" "DESTINATION" > NUL   the install's own work (journal.h)
 //   CALL "PICTURE"                      platform/pictures.h
-//   PAUSE > NUL                         platform/console.h
+//   PAUSE > NUL                         platform/terminal.h
 // and returns true when it succeeded. Errors go to standard error. Any other
 // line is refused, as the command interpreter refuses a line it cannot read
 // ("The syntax of the command is incorrect."), and counts as a failure.

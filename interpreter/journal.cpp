@@ -23,8 +23,8 @@ using platform::Handle;
 using platform::kPathRoom;
 using platform::PathChar;
 
-// An install replaces the vehicle's two files; room for a few more.
-constexpr int kMostCopies = 4;
+// An install replaces the vehicle's two files.
+constexpr int kMostCopies = 2;
 // Side names try the digits 0 to 9 for a free one.
 constexpr int kAttempts = 10;
 
@@ -165,6 +165,7 @@ void DiscardLast() {
 // keeps the old file aside and makes every check that can refuse the copy.
 // The destination is not touched.
 bool Prepare(std::string_view source_written, std::string_view destination_written) {
+  // Kept though a row has two COPY lines: a third must not write past them.
   if (journal.count == kMostCopies) {
     return Fail(destination_written, platform::NoRoom(), nullptr);
   }
@@ -293,11 +294,11 @@ void ClearIfLeftover(const PathChar* name, void* context) {
 void ClearLeftovers() {
   for (int i = 0; i < journal.count; ++i) {
     const PathChar* destination = journal.copies[i].destination;
-    const std::size_t end = platform::FolderEnd(destination, platform::kSeparator);
-    if (end == platform::kNoFolder) continue;  // a path always names its folder here
-    for (std::size_t k = 0; k < end; ++k) folder[k] = leftover[k] = destination[k];
-    folder[end] = leftover[end] = 0;
-    Clearing clearing = {destination + end + 1, end};
+    const std::size_t name = platform::FolderOf(destination, platform::kSeparator, folder);
+    if (name == 0) continue;  // a path always names its folder here
+    std::size_t length = 0;
+    platform::Append(leftover, kPathRoom, length, folder);
+    Clearing clearing = {destination + name, length};
     calls::ForEachName(folder, ClearIfLeftover, &clearing);
   }
 }
@@ -338,10 +339,6 @@ bool EndInstall(bool keep) {
 }
 
 bool CopyIntoInstall(std::string_view source, std::string_view destination) {
-  if (!journal.open) {
-    BeginInstall();
-    return EndInstall(CopyIntoInstall(source, destination));
-  }
   return Prepare(source, destination);
 }
 

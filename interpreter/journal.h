@@ -13,9 +13,10 @@ void BeginInstall();
 // the command line writes them, and returns whether it is ready: written
 // beside the destination under a side name and flushed, the old file kept
 // aside, every check that can refuse it made. The destination itself does
-// not change yet. A COPY outside BeginInstall and EndInstall is an install
-// of its own. On failure standard error names the file that failed, as the
-// command line names it, and why, in the system's words:
+// not change yet. Called only between BeginInstall and EndInstall, as DS
+// brackets every COPY line; a copy beyond the install's two is refused. On
+// failure standard error names the file that failed, as the command line
+// names it, and why, in the system's words:
 //   files\ZT9\QVL_Tarven\TarvenTaskUnit.mox: The system cannot find the path specified.
 bool CopyIntoInstall(std::string_view source, std::string_view destination);
 

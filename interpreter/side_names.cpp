@@ -6,46 +6,21 @@ namespace interpreter {
 
 using platform::PathChar;
 
-namespace {
-
-// ".~ID.N.EXTENSION", at most kTailRoom characters with its end.
-constexpr std::size_t kTailRoom = 32;
-
-void SideTail(unsigned long id, int attempt, const char* extension, char* tail) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + id % 10);
-    id /= 10;
-  } while (id != 0 && count < 10);
-  std::size_t at = 0;
-  tail[at++] = '.';
-  tail[at++] = '~';
-  while (count > 0) tail[at++] = digits[--count];
-  tail[at++] = '.';
-  tail[at++] = static_cast<char>('0' + attempt);
-  tail[at++] = '.';
-  tail[at] = '\0';
-  platform::Append(tail, kTailRoom, at, extension);
-}
-
-}  // namespace
-
 bool SideName(const PathChar* file, unsigned long id, int attempt,
               const char* extension, PathChar* name) {
-  char tail[kTailRoom];
-  SideTail(id, attempt, extension, tail);
+  using platform::Append;
+  using platform::kPathRoom;
+  const char digit[] = {'.', static_cast<char>('0' + attempt), '.', '\0'};
   std::size_t at = 0;
-  return platform::Append(name, platform::kPathRoom, at, file) &&
-         platform::Append(name, platform::kPathRoom, at, tail);
+  return Append(name, kPathRoom, at, file) && Append(name, kPathRoom, at, ".~") &&
+         platform::AppendDecimal(name, kPathRoom, at, id) &&
+         Append(name, kPathRoom, at, digit) && Append(name, kPathRoom, at, extension);
 }
 
 bool ReadSideName(const PathChar* name, const PathChar* base, unsigned long& id) {
-  std::size_t at = 0;
-  for (; base[at] != 0; ++at) {
-    if (platform::AsciiLower(name[at]) != platform::AsciiLower(base[at])) return false;
-  }
-  const PathChar* tail = name + at;
+  const std::size_t length = platform::Length(base);
+  if (!platform::SameIgnoringAsciiCase(name, base, length)) return false;
+  const PathChar* tail = name + length;
   if (tail[0] != '.' || tail[1] != '~') return false;
   // Up to ten decimal digits: any 32-bit process id.
   unsigned long long value = 0;

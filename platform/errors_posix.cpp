@@ -38,15 +38,7 @@ void Report(std::string_view shown, Error error, const PathChar* path) {
   Missing missing = Missing::kPath;
   if (path != nullptr && (error == ENOENT || error == ENOTDIR)) {
     char folder[kPathRoom];
-    std::size_t at = 0;
-    Append(folder, kPathRoom, at, path);
-    const std::size_t end = FolderEnd(folder, kSeparator);
-    if (end == kNoFolder) {
-      folder[0] = '.';
-      folder[1] = '\0';
-    } else {
-      folder[end + 1] = '\0';
-    }
+    FolderOf(path, kSeparator, folder);
     struct stat info;
     if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode)) missing = Missing::kFile;
   }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -55,12 +56,9 @@ void Report(std::string_view shown, Error error, const PathChar*) {
     --n;
   }
   if (n == start) {  // no words for the code: its number
-    wchar_t digits[10];
-    DWORD count = 0;
-    for (DWORD rest = error; count == 0 || rest != 0; rest /= 10) {
-      digits[count++] = static_cast<wchar_t>(L'0' + rest % 10);
-    }
-    while (count > 0) text[n++] = digits[--count];
+    std::size_t at = n;
+    AppendDecimal(text, kLineRoom - 2, at, error);
+    n = static_cast<DWORD>(at);
   }
   text[n++] = L'\r';
   text[n++] = L'\n';

@@ -41,8 +41,9 @@ Error OpenSource(const PathChar* path, Handle& in);
 // read-only file in its place. A missing destination is no error.
 Error CheckDestination(const PathChar* path);
 
-// Creates `path`, which must not exist yet, for writing, with the
-// permissions `like` has, or a new file would get where it has none.
+// Creates `path`, which must not exist yet, for writing. On POSIX it gets
+// the permissions `like` has, or those a new file gets where there is none;
+// on Windows `like` is not used: the file takes its folder's, as a copy does.
 Error CreateNew(const PathChar* path, const PathChar* like, Handle& out);
 
 // Copies everything from `in` to `out`; on failure `reading` says whether
@@ -55,9 +56,9 @@ Error Flush(Handle file);
 // Closes the file; a write error that shows only now is returned.
 Error Close(Handle file);
 
-// Returns once no other program holds `file` in a way that keeps it from
-// being replaced, waiting out a brief hold (Windows; POSIX has no share
-// modes). A missing file is no error.
+// Returns once no other program has `file` open in a way that keeps it from
+// being replaced, waiting about two seconds for that (Windows; POSIX has no
+// share modes), then failing. A missing file is no error.
 Error AwaitReplaceable(const PathChar* file);
 
 // ---- Switching ----------------------------------------------------------------

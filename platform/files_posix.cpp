@@ -154,15 +154,8 @@ Error Remove(const PathChar* path) { return unlink(path) == 0 ? 0 : LastError();
 // itself; nothing is to be done there.
 void SyncFolderOf(const PathChar* file) {
   char folder[kPathRoom];
-  std::size_t at = 0;
-  if (!Append(folder, kPathRoom, at, file)) return;
-  const std::size_t end = FolderEnd(folder, kSeparator);
-  const char* name = ".";
-  if (end != kNoFolder) {
-    folder[end + 1] = '\0';
-    name = folder;
-  }
-  const int fd = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  FolderOf(file, kSeparator, folder);
+  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);

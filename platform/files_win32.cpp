@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/files_win32.h"
-#include "platform/holds_win32.h"
+#include "platform/in_use_win32.h"
 
 namespace platform {
 namespace {
@@ -140,11 +140,10 @@ Error Link(const PathChar* file, const PathChar* link) {
 // Every move is made with MOVEFILE_WRITE_THROUGH: it has reached the disk
 // when the call returns, and Windows keeps its folders' entries itself.
 Error Replace(const PathChar* from, const PathChar* to) {
-  return MoveWaitingOutHolds(from, to,
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  return MovePatiently(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-Error Remove(const PathChar* path) { return DeleteWaitingOutHolds(path); }
+Error Remove(const PathChar* path) { return DeletePatiently(path); }
 
 void SyncFolderOf(const PathChar*) {}
 

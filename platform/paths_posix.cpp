@@ -1,9 +1,9 @@
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/paths_posix.h"
 #include "platform/text.h"
@@ -11,30 +11,28 @@
 namespace platform {
 namespace {
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+struct Search {
+  std::string_view name;
+  std::string found;  // the first entry in byte order that matches
+};
+
+void Consider(const PathChar* entry, void* context) {
+  Search& search = *static_cast<Search*>(context);
+  const std::string_view candidate = entry;
+  if (candidate.size() == search.name.size() &&
+      SameIgnoringAsciiCase(candidate.data(), search.name.data(), candidate.size()) &&
+      (search.found.empty() || candidate < search.found)) {
+    search.found = candidate;
   }
-  return true;
 }
 
 // The entry of `folder` (empty, or ending in '/') that `name` stands for.
 std::string EntryNamed(const std::string& folder, const std::string& name) {
   struct stat info;
   if (lstat((folder + name).c_str(), &info) == 0) return name;
-  DIR* entries = opendir(folder.empty() ? "." : folder.c_str());
-  if (entries == nullptr) return name;
-  std::string found;
-  while (const dirent* entry = readdir(entries)) {
-    const std::string_view candidate = entry->d_name;
-    if (SameIgnoringAsciiCase(candidate, name) &&
-        (found.empty() || candidate < found)) {
-      found = candidate;
-    }
-  }
-  closedir(entries);
-  return found.empty() ? name : found;
+  Search search = {name, {}};
+  ForEachName(folder.empty() ? "." : folder.c_str(), Consider, &search);
+  return search.found.empty() ? name : search.found;
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/paths_posix.h"
 #include "platform/pictures.h"
 #include "platform/signals_posix.h"
@@ -20,11 +20,7 @@ extern char** environ;
 namespace platform {
 namespace {
 
-#ifdef __APPLE__
-constexpr char kViewer[] = "open";
-#else
 constexpr char kViewer[] = "xdg-open";
-#endif
 
 // Only absolute PATH entries count: an empty or relative one means the
 // working folder, the add-on folder with its downloaded files, and nothing
@@ -93,7 +89,7 @@ class ViewerStart {
 };
 
 bool CannotOpen(const std::string& picture, const char* why) {
-  std::fprintf(stderr, "Cannot open \"%s\": %s\n", picture.c_str(), why);
+  ReportLine("Cannot open \"" + picture + "\": " + why);
   return false;
 }
 

@@ -1,7 +1,8 @@
-// POSIX signal handling shared by the key wait (console_posix.cpp) and an
-// install's interruptions (interruptions_posix.cpp). Their handlers put back
-// what the program changed (the terminal's modes, the install's files) and
-// then end or stop the process as the signal's default action would.
+// POSIX signal handling shared by the terminal (terminal_posix.cpp), an
+// install's interruptions (interruptions_posix.cpp) and the viewer's start
+// (pictures_posix.cpp). The handlers put back what the program changed (the
+// terminal's modes, the install's files) and then end or stop the process
+// as the signal's default action would.
 #pragma once
 
 #include <signal.h>

@@ -68,7 +68,7 @@ std::string Mode(const fs::path& path) {
   return octal;
 }
 
-TEST(FileFaults, TheLastInstalledDesignIsExactlyWhatIsThere) {
+TEST(Copies, TheLastInstalledDesignIsExactlyWhatIsThere) {
   GameFolder game;
   // The Task Unit's files are longer than the Zivil's: a copy that did not
   // replace the whole file would leave a tail behind.
@@ -132,7 +132,7 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FileFaults, HugeModel,
+    Copies, HugeModel,
     testing::Values(CopyWay{"WithEveryCall", "", {}},
                     CopyWay{"SendfileFallback", "copy_file_range",
                             {"copy_file_range"}},
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
-TEST(FileFaults, AReplacedFileKeepsItsPermissions) {
+TEST(Copies, AReplacedFileKeepsItsPermissions) {
   if (UnderWine()) {
     GTEST_SKIP() << "Windows files have no POSIX permissions to keep";
   }
@@ -164,7 +164,7 @@ TEST(FileFaults, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(Mode(game.licence()), "0640");
 }
 
-TEST(FileFaults, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
+TEST(Copies, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   if (UnderWine()) {
     GTEST_SKIP() << "Wine's own processes cannot run under a file size limit";
   }

@@ -1,10 +1,9 @@
 #!/bin/sh
 # Usage: check_reproducible.sh SOURCE_DIR WINDOWS_BUILD_DIR LINUX_RELEASE_BUILD_DIR VERSION
 # Makes the players' downloads once more (the release-windows and
-# release-linux workflows),
-# from a copy of the sources in another folder, and compares both programs
-# and both downloads with the ones in the two build folders: whoever builds
-# the same sources must get the same bytes.
+# release-linux workflows) from a copy of the sources in another folder,
+# and compares both programs and both downloads with the ones in the two
+# build folders: whoever builds the same sources must get the same bytes.
 set -eu
 [ $# -eq 4 ] || {
   echo "usage: $0 SOURCE_DIR WINDOWS_BUILD_DIR LINUX_RELEASE_BUILD_DIR VERSION" >&2

@@ -17,7 +17,6 @@ manager starts it, from another folder, runs the program in the folder the
 desktop file lies in, even one whose name holds a blank, an umlaut and a
 quote.
 """
-import hashlib
 import os
 import pathlib
 import platform
@@ -29,6 +28,10 @@ import tarfile
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # nothing of the check left in the sources
+from download_checks import (check_program_and_checksums, check_title_filled_in, need,  # noqa: E402
+                             read, run_checks)
+
 PROGRAM = 'DesignSwitcher'
 DESKTOP_FILE = PROGRAM + '.desktop'
 READMES = {'README.txt': 'On Linux', 'LIESMICH.txt': 'Unter Linux'}
@@ -36,16 +39,6 @@ ENTRIES = [PROGRAM, PROGRAM + '.sha256', DESKTOP_FILE, *READMES]
 EXECUTABLE = {PROGRAM, DESKTOP_FILE}
 FIXED_DATE = 315532800  # 1980-01-01
 LANGUAGE_MENU = b'Please select the language / Waehlen Sie die Sprache, bitte!'
-
-
-def need(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-def read(path):
-    with open(path, 'rb') as f:
-        return f.read()
 
 
 def find_archive(build, version):
@@ -74,29 +67,20 @@ def check_entries(path, build, version):
 
 
 def check_checksums(path, build, version):
-    built = read(os.path.join(build, PROGRAM))
-    expected = f'{hashlib.sha256(built).hexdigest()}  {PROGRAM}\n'.encode()
     with tarfile.open(path) as archive:
         packed = archive.extractfile(PROGRAM).read()
         inside = archive.extractfile(PROGRAM + '.sha256').read()
-    need(packed == built, f'the archive\'s {PROGRAM} is not the build\'s')
-    beside = read(os.path.join(build, PROGRAM + '.sha256'))
-    need(inside == expected, f'the archive\'s checksum line is {inside!r}, expected {expected!r}')
-    need(beside == expected, f'the checksum beside the archive is {beside!r}, expected {expected!r}')
+    check_program_and_checksums(build, PROGRAM, packed, inside, '\n', 'archive')
 
 
 def check_readmes(path, build, version):
-    title = f'Design Switcher {version}'
     with tarfile.open(path) as archive:
         for name in READMES:
             text = archive.extractfile(name).read()
             need(text == read(os.path.join(build, 'release', name)),
                  f'{name} is not the build\'s release/{name}')
-            lines = text.decode('ascii').split('\n')
-            need(lines[:2] == [title, '=' * len(title)],
-                 f'{name} begins {lines[:2]}, expected the title {title!r} underlined')
-            need(not re.search(r'@\w+@', text.decode('ascii')),
-                 f'{name} holds a placeholder the build did not fill in')
+            text.decode('ascii')  # ASCII only, or UnicodeDecodeError fails the check
+            check_title_filled_in(name, text, version, b'\n')
             need(b'\r' not in text, f'{name} has CR line ends')
 
 
@@ -313,21 +297,13 @@ def main():
     if len(sys.argv) != 3:
         sys.exit('usage: check_tarball.py LINUX_RELEASE_BUILD_DIR VERSION')
     build, version = sys.argv[1:]
-    failed = 0
     try:
         path = find_archive(build, version)
     except AssertionError as err:
         print(f'FAIL {err}')
         return 1
-    for name, check in CHECKS:
-        try:
-            check(path, build, version)
-            print(f'ok   {name}')
-        except (AssertionError, KeyError, OSError, UnicodeDecodeError, tarfile.TarError,
-                subprocess.CalledProcessError) as err:
-            failed += 1
-            print(f'FAIL {name}: {err}')
-    return 1 if failed else 0
+    return run_checks(CHECKS, lambda check: check(path, build, version),
+                      (UnicodeDecodeError, tarfile.TarError, subprocess.CalledProcessError))
 
 
 if __name__ == '__main__':

@@ -9,24 +9,16 @@ zip and the one beside it must both be that of the program in the zip and of
 the build's DesignSwitcher.exe; the readmes are the build's texts, titled
 with VERSION, with CR LF line ends.
 """
-import hashlib
 import os
-import re
 import sys
 import zipfile
 
+sys.dont_write_bytecode = True  # nothing of the check left in the sources
+from download_checks import (check_program_and_checksums, check_title_filled_in, need,  # noqa: E402
+                             read, run_checks)
+
 PROGRAM = 'DesignSwitcher.exe'
 ENTRIES = [PROGRAM, PROGRAM + '.sha256', 'README.txt', 'LIESMICH.txt']
-
-
-def need(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-def read(path):
-    with open(path, 'rb') as f:
-        return f.read()
 
 
 def open_zip(build, version):
@@ -40,18 +32,11 @@ def check_entries(archive, build, version):
 
 
 def check_checksums(archive, build, version):
-    built = read(os.path.join(build, PROGRAM))
-    packed = archive.read(PROGRAM)
-    need(packed == built, f'the zip\'s {PROGRAM} is not the build\'s')
-    expected = f'{hashlib.sha256(built).hexdigest()}  {PROGRAM}\r\n'.encode()
-    inside = archive.read(PROGRAM + '.sha256')
-    beside = read(os.path.join(build, PROGRAM + '.sha256'))
-    need(inside == expected, f'the zip\'s checksum line is {inside!r}, expected {expected!r}')
-    need(beside == expected, f'the checksum beside the zip is {beside!r}, expected {expected!r}')
+    check_program_and_checksums(build, PROGRAM, archive.read(PROGRAM),
+                                archive.read(PROGRAM + '.sha256'), '\r\n', 'zip')
 
 
 def check_readmes(archive, build, version):
-    title = f'Design Switcher {version}'
     for name in ('README.txt', 'LIESMICH.txt'):
         text = archive.read(name)
         lines = text.split(b'\r\n')
@@ -61,9 +46,7 @@ def check_readmes(archive, build, version):
         original = read(os.path.join(build, 'release', name)).replace(b'\r\n', b'\n')
         need(text == original.replace(b'\n', b'\r\n'),
              f'{name} is not the build\'s release/{name} with CR LF line ends')
-        need(lines[:2] == [title.encode(), b'=' * len(title)],
-             f'{name} begins {lines[:2]}, expected the title {title!r} underlined')
-        need(not re.search(rb'@\w+@', text), f'{name} holds a placeholder the build did not fill in')
+        check_title_filled_in(name, text, version, b'\r\n')
 
 
 CHECKS = [
@@ -78,16 +61,12 @@ def main():
     if len(sys.argv) != 3:
         sys.exit('usage: check_zip.py WINDOWS_BUILD_DIR VERSION')
     build, version = sys.argv[1:]
-    failed = 0
-    for name, check in CHECKS:
-        try:
-            with open_zip(build, version) as archive:
-                check(archive, build, version)
-            print(f'ok   {name}')
-        except (AssertionError, KeyError, OSError, zipfile.BadZipFile) as err:
-            failed += 1
-            print(f'FAIL {name}: {err}')
-    return 1 if failed else 0
+
+    def run(check):
+        with open_zip(build, version) as archive:
+            check(archive, build, version)
+
+    return run_checks(CHECKS, run, (zipfile.BadZipFile,))
 
 
 if __name__ == '__main__':

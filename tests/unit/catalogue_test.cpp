@@ -11,7 +11,7 @@
 
 #include "install/catalogue.h"
 #include "interpreter/command_line.h"
-#include "support/variants.h"
+#include "tests/support/variants.h"
 
 namespace {
 

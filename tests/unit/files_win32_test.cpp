@@ -1,6 +1,6 @@
-// The Windows layer's file helpers, each on its own: full paths, waiting out
-// a hold and nothing else, a link whose name is taken, a flush that fails,
-// and a copy whose writes come back short.
+// The Windows layer's file helpers, each on its own: full paths, waiting for
+// a file in use and nothing else, a link whose name is taken, a flush that
+// fails, and a copy whose writes come back short.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/files_win32.h"
-#include "platform/holds_win32.h"
+#include "platform/in_use_win32.h"
 #include "platform/paths_win32.h"
 #include "tests/unit/win32_test_folder.h"
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Win32, FullPath, testing::ValuesIn(PathCases()),
                            return std::string(param.param.name);
                          });
 
-// ---- waiting out a hold -----------------------------------------------------------
+// ---- waiting for a file in use ---------------------------------------------------
 
 struct PatienceCase {
   const char* name;
@@ -94,16 +94,16 @@ void PrintTo(const PatienceCase& tc, std::ostream* os) { *os << tc.name; }
 
 const PatienceCase kPatienceCases[] = {
     {"DoneAtOnce", {0}, 1, 0, 0},
-    {"AMissingFolderIsNoHold", {ERROR_PATH_NOT_FOUND}, 1, ERROR_PATH_NOT_FOUND, 0},
-    {"AMissingFileIsNoHold", {ERROR_FILE_NOT_FOUND}, 1, ERROR_FILE_NOT_FOUND, 0},
-    {"AFullDiskIsNoHold", {ERROR_DISK_FULL}, 1, ERROR_DISK_FULL, 0},
+    {"AMissingFolderIsNotInUse", {ERROR_PATH_NOT_FOUND}, 1, ERROR_PATH_NOT_FOUND, 0},
+    {"AMissingFileIsNotInUse", {ERROR_FILE_NOT_FOUND}, 1, ERROR_FILE_NOT_FOUND, 0},
+    {"AFullDiskIsNotInUse", {ERROR_DISK_FULL}, 1, ERROR_DISK_FULL, 0},
     {"AMomentsSharingViolation",
      {ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, 0}, 3, 0, 30},
     {"AMomentsAccessDenied", {ERROR_ACCESS_DENIED, 0}, 2, 0, 10},
-    {"AHoldThenAnotherFailure",
+    {"InUseThenAnotherFailure",
      {ERROR_SHARING_VIOLATION, ERROR_PATH_NOT_FOUND}, 2, ERROR_PATH_NOT_FOUND, 10},
     // 10 + 20 + ... + 640 ms, then the rest of the two seconds.
-    {"AHoldThatLasts", {ERROR_SHARING_VIOLATION}, 9, ERROR_SHARING_VIOLATION, 2000},
+    {"InUseThroughout", {ERROR_SHARING_VIOLATION}, 9, ERROR_SHARING_VIOLATION, 2000},
 };
 
 class Patience : public testing::TestWithParam<PatienceCase> {};
@@ -111,7 +111,7 @@ class Patience : public testing::TestWithParam<PatienceCase> {};
 DWORD paused_in_all = 0;
 void WINAPI CountPause(DWORD milliseconds) { paused_in_all += milliseconds; }
 
-TEST_P(Patience, OnlyAHoldIsWaitedOut) {
+TEST_P(Patience, OnlyAFileInUseIsWaitedFor) {
   const PatienceCase& tc = GetParam();
   std::size_t tries = 0;
   paused_in_all = 0;

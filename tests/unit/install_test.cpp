@@ -148,27 +148,40 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
   }
 }
 
-// A COPY line outside an install is an install of its own: the file is
-// replaced, and nothing is left beside it.
-TEST(CopyAlone, IsAnInstallOfItsOwn) {
+// The journal has room for the install's two copies: a third COPY is
+// refused and reported, and the install then changes nothing.
+TEST(ThirdCopy, IsRefusedAndReported) {
   const fs::path before = fs::current_path();
-  const fs::path folder = fs::temp_directory_path() / "switcher-copy-alone";
+  const fs::path folder = fs::temp_directory_path() / "switcher-third-copy";
   fs::remove_all(folder);
   fs::create_directories(folder / "files");
   fs::create_directories(folder / "game");
   fs::current_path(folder);
   std::ofstream("files/design.mox") << "new";
+  std::ofstream("files/design.ptx") << "new licence";
   std::ofstream("game/Tarven.mox") << "old";
+  std::ofstream("game/License.ptx") << "old licence";
 
-  const bool copied = interpreter::RunCommand(kCopyModel);
+  testing::internal::CaptureStderr();
+  interpreter::BeginInstall();
+  const bool model_copied = interpreter::RunCommand(kCopyModel);
+  const bool licence_copied = interpreter::RunCommand(kCopyLicence);
+  const bool third_copied = interpreter::RunCommand(kCopyModel);
+  const bool installed =
+      interpreter::EndInstall(model_copied && licence_copied && third_copied);
+  const std::string said = testing::internal::GetCapturedStderr();
   const std::string model = Read("game/Tarven.mox");
   const std::vector<std::string> names = Names("game");
   fs::current_path(before);
   fs::remove_all(folder);
 
-  EXPECT_TRUE(copied);
-  EXPECT_EQ(model, "new");
-  EXPECT_EQ(names, std::vector<std::string>{"Tarven.mox"});
+  EXPECT_TRUE(model_copied);
+  EXPECT_TRUE(licence_copied);
+  EXPECT_FALSE(third_copied);
+  EXPECT_FALSE(installed);
+  EXPECT_EQ(said.rfind("game\\Tarven.mox: ", 0), 0u) << said;
+  EXPECT_EQ(model, "old");
+  EXPECT_EQ(names, (std::vector<std::string>{"License.ptx", "Tarven.mox"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, SideNames, testing::ValuesIn(kCases),

@@ -1,13 +1,13 @@
-#include "platform/holds_win32.h"
+#include "platform/in_use_win32.h"
 
 namespace platform {
 
-DWORD MoveWaitingOutHolds(const wchar_t* from, const wchar_t* to, DWORD flags) {
+DWORD MovePatiently(const wchar_t* from, const wchar_t* to, DWORD flags) {
   return Patiently([&] { return MoveFileExW(from, to, flags) ? 0 : GetLastError(); },
                    Sleep);
 }
 
-DWORD DeleteWaitingOutHolds(const wchar_t* file) {
+DWORD DeletePatiently(const wchar_t* file) {
   return Patiently([&] { return DeleteFileW(file) ? 0 : GetLastError(); }, Sleep);
 }
 

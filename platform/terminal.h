@@ -1,4 +1,5 @@
-// What the dialogue's console needs from the system.
+// The player's terminal (a console on Windows) as the dialogue needs it from
+// the system: readied once, slept in for the pauses, and waited on for a key.
 #pragma once
 
 namespace platform {
@@ -10,8 +11,9 @@ namespace platform {
 // ending the program mid-install; a viewer it starts gets them back at their
 // defaults. On Windows it makes standard output binary (no CR added before
 // each LF) and fully buffered, each text flushed whole.
-void PrepareConsole();
+void PrepareTerminal();
 
+// Sleeps for the dialogue's pauses.
 void SleepMs(unsigned milliseconds);
 
 // Carries out "PAUSE > NUL": waits for one key press without showing a

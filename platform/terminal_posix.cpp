@@ -6,7 +6,7 @@
 #include <ctime>
 #include <initializer_list>
 
-#include "platform/console.h"
+#include "platform/terminal.h"
 #include "platform/signals_posix.h"
 
 namespace platform {
@@ -57,7 +57,7 @@ void WaitForKeyOnTerminal() {
 
 // A screen closed early (a pipe into `head`) must not cut an install short,
 // and a file size limit shows as a failed write, as a full disk does.
-void PrepareConsole() {
+void PrepareTerminal() {
   sigemptyset(&changed_signals);
   for (int signal_number : {SIGPIPE, SIGXFSZ}) {
     struct sigaction previous = {};

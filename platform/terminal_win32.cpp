@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
-#include "platform/console.h"
+#include "platform/command_interpreter_win32.h"
+#include "platform/terminal.h"
 
 namespace platform {
 
-void PrepareConsole() {
+void PrepareTerminal() {
   // In text mode the runtime would turn every line end into CR LF.
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -20,8 +20,6 @@ void PrepareConsole() {
 
 void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }
 
-// The command interpreter waits for the key in the player's console; it is
-// handed nothing but this exact line.
-bool WaitForKey(const char* command_line) { return std::system(command_line) == 0; }
+bool WaitForKey(const char* command_line) { return HandToCommandInterpreter(command_line); }
 
 }  // namespace platform

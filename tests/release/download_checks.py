@@ -1,0 +1,56 @@
+"""What the checks of both players' downloads (check_zip.py,
+check_tarball.py) share: a failed expectation, reading a file, the program's
+two checksum files, the readmes' first lines, and running the list of checks.
+"""
+import hashlib
+import os
+import re
+
+
+def need(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def check_program_and_checksums(build, program, packed, inside, line_end, archive):
+    """The program in the archive (`packed`) is the build's, and both checksum
+    files, the one in the archive (`inside`) and the one beside it, hold its
+    SHA-256 line, ended by `line_end`."""
+    built = read(os.path.join(build, program))
+    need(packed == built, f'the {archive}\'s {program} is not the build\'s')
+    expected = f'{hashlib.sha256(built).hexdigest()}  {program}{line_end}'.encode()
+    beside = read(os.path.join(build, program + '.sha256'))
+    need(inside == expected,
+         f'the {archive}\'s checksum line is {inside!r}, expected {expected!r}')
+    need(beside == expected,
+         f'the checksum beside the {archive} is {beside!r}, expected {expected!r}')
+
+
+def check_title_filled_in(name, text, version, line_end):
+    """The readme `name` (bytes) begins with its title, VERSION in it,
+    underlined, and holds no placeholder the build left."""
+    title = f'Design Switcher {version}'.encode()
+    lines = text.split(line_end)
+    need(lines[:2] == [title, b'=' * len(title)],
+         f'{name} begins {lines[:2]}, expected the title {title!r} underlined')
+    need(not re.search(rb'@\w+@', text), f'{name} holds a placeholder the build did not fill in')
+
+
+def run_checks(checks, run, errors):
+    """Runs each (name, check) of `checks` through `run`, saying "ok" or
+    "FAIL" and why for each; an exception of `errors` fails that check only.
+    Returns the exit status: 1 when any failed."""
+    failed = 0
+    for name, check in checks:
+        try:
+            run(check)
+            print(f'ok   {name}')
+        except (AssertionError, KeyError, OSError, *errors) as err:
+            failed += 1
+            print(f'FAIL {name}: {err}')
+    return 1 if failed else 0
