@@ -21,7 +21,7 @@
 
 #include "support/each_step.h"
 #include "support/game_folder.h"
-#include "support/screens.h"
+#include "support/expected_texts.h"
 #include "support/target.h"
 
 namespace {

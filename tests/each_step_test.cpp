@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "support/each_step.h"
-#include "support/screens.h"
+#include "support/expected_texts.h"
 #include "support/target.h"
 
 namespace {

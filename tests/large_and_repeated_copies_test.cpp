@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "support/game_folder.h"
-#include "support/screens.h"
+#include "support/expected_texts.h"
 #include "support/target.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/game_folder.h"
-#include "support/screens.h"
+#include "support/expected_texts.h"
 #include "support/target.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "support/each_step.h"
 #include "support/file_system_image.h"
 #include "support/game_folder.h"
-#include "support/screens.h"
+#include "support/expected_texts.h"
 #include "support/target.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "support/game_folder.h"
-#include "support/screen.h"
-#include "support/screens.h"
+#include "support/terminal_emulator.h"
+#include "support/expected_texts.h"
 #include "support/target.h"
 
 namespace {

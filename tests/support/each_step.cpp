@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "support/screens.h"
+#include "support/expected_texts.h"
 #include "support/target.h"
 
 namespace fs = std::filesystem;

@@ -122,8 +122,7 @@ std::string PictureComplaints(const std::vector<std::string>& pictures) {
   return said;
 }
 
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
+bool TakeTarget(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--program=", 10) == 0) {
       target.program = argv[i] + 10;
@@ -131,9 +130,5 @@ int main(int argc, char** argv) {
       target.wine = argv[i] + 7;
     }
   }
-  if (target.program.empty()) {
-    std::fprintf(stderr, "usage: %s --program=PATH [--wine=PATH]\n", argv[0]);
-    return 2;
-  }
-  return RUN_ALL_TESTS();
+  return !target.program.empty();
 }

@@ -16,6 +16,9 @@ struct Target {
 
 const Target& TestTarget();
 bool UnderWine();
+// Takes the target from the test program's command line; false when it
+// names no program.
+bool TakeTarget(int argc, char** argv);
 
 // A run of the program in the add-on folder of `game`, with the recording
 // picture viewer first on PATH; the caller adds the input.

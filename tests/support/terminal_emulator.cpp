@@ -1,4 +1,4 @@
-#include "support/screen.h"
+#include "support/terminal_emulator.h"
 
 #include <poll.h>
 #include <pty.h>

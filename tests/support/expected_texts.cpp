@@ -1,4 +1,4 @@
-#include "support/screens.h"
+#include "support/expected_texts.h"
 
 #include "support/target.h"
 
