@@ -157,6 +157,25 @@ std::string ShownFile(const std::string& path) {
   return "";
 }
 
+Injector FaultProgram() {
+  return {[](ChildLaunch& launch, const StepRow& row, const GameFolder&, int at,
+             const fs::path& note) {
+            launch.env_set.push_back(std::string("SWITCHER_FAULT=") + CutName(row.cut));
+            launch.env_set.push_back("SWITCHER_FAULT_AT=" + std::to_string(at));
+            launch.env_set.push_back("SWITCHER_FAULT_NOTE=" + note.string());
+            if (!row.signal.empty()) {
+              launch.env_set.push_back("SWITCHER_FAULT_SIGNAL=" + row.signal);
+            }
+            if (row.before == Before::kSideNamesTaken) {
+              launch.env_set.push_back("SWITCHER_FAULT_ID=" + std::to_string(kEarlierId));
+            }
+            for (const std::string& setting : RowEnvironment(row)) {
+              launch.env_set.push_back(setting);
+            }
+          },
+          ReadCalls};
+}
+
 std::vector<Call> TraceInstall(GameFolder& game, const std::vector<std::string>& env) {
   const fs::path trace = game.root() / "trace";
   ChildLaunch launch = SwitcherLaunch(game);
@@ -167,9 +186,11 @@ std::vector<Call> TraceInstall(GameFolder& game, const std::vector<std::string>&
   return ReadCalls(trace);
 }
 
-std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
+std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
+                                const Injector& injector) {
   std::vector<Call> struck;
   int instants = 0;
+  bool new_design_left = false;  // by an earlier kill or interruption
   for (int at = 1;; ++at) {
     SCOPED_TRACE(row.name + ", cut at call " + std::to_string(at));
     const std::unique_ptr<GameFolder> game = lay();
@@ -178,18 +199,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
 
     ChildLaunch launch = SwitcherLaunch(*game);
     launch.input = EnglishRoadInput(kInstalled);
-    launch.env_set.push_back(std::string("SWITCHER_FAULT=") + CutName(row.cut));
-    launch.env_set.push_back("SWITCHER_FAULT_AT=" + std::to_string(at));
-    launch.env_set.push_back("SWITCHER_FAULT_NOTE=" + note.string());
-    if (!row.signal.empty()) {
-      launch.env_set.push_back("SWITCHER_FAULT_SIGNAL=" + row.signal);
-    }
-    if (row.before == Before::kSideNamesTaken) {
-      launch.env_set.push_back("SWITCHER_FAULT_ID=" + std::to_string(kEarlierId));
-    }
-    for (const std::string& setting : RowEnvironment(row)) {
-      launch.env_set.push_back(setting);
-    }
+    injector.arm(launch, row, *game, at, note);
     // Wine has no console to send Ctrl+C: the program waits for it once
     // the note is written, and Wine hands SIGINT on as Ctrl+C.
     bool sent = false;
@@ -199,7 +209,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
       };
     }
     const ChildResult result = RunStarted(launch);
-    const std::vector<Call> calls = ReadCalls(note);
+    const std::vector<Call> calls = injector.struck(note);
 
     const Holds model = HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled));
     const Holds licence = HeldIn(game->licence(), kOriginalLicence, LicenceOf(kInstalled));
@@ -231,6 +241,12 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay) {
         << "the licence is lost or half written";
     const bool switched = model == Holds::kNew && licence == Holds::kNew;
     const bool mixed = (model == Holds::kNew) != (licence == Holds::kNew);
+    if (row.cut != Cut::kError) {
+      if (new_design_left) {
+        EXPECT_TRUE(switched) << "an earlier cut left the new design, this one not";
+      }
+      new_design_left |= switched;
+    }
     if (mixed) {
       ++instants;
       const bool between = row.cut == Cut::kKill && call.name == "Replace" &&

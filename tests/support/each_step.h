@@ -1,15 +1,18 @@
-// An install cut short at each of its file calls in turn, by the program
-// built for it (tests/faults/file_faults.cpp, which the test is given as
-// --program), and what must hold after each cut.
+// An install cut short at each of its file calls in turn, and what must
+// hold after each cut. What cuts it is an injector: the program built for it
+// (tests/faults/file_faults.cpp, which the test is given as --program),
+// striking the install's own file calls, or a library loaded into the
+// program that strikes the C library's (tests/preload).
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/game_folder.h"
 
 enum class Cut {
@@ -52,6 +55,20 @@ struct Call {
 using LayGame = std::function<std::unique_ptr<GameFolder>()>;
 std::unique_ptr<GameFolder> TemporaryGame();
 
+// What cuts a run at its `at`-th call: `arm` sets up the launch so that the
+// row's cut strikes there and is noted in the file `note`; `struck` reads
+// back the call struck, none when the run made fewer calls.
+struct Injector {
+  std::function<void(ChildLaunch& launch, const StepRow& row, const GameFolder& game, int at,
+                     const std::filesystem::path& note)>
+      arm;
+  std::function<std::vector<Call>(const std::filesystem::path& note)> struck;
+};
+
+// The program built for the fault tests (tests/faults, given as --program),
+// which cuts the install at its own file calls.
+Injector FaultProgram();
+
 // Runs the English road of the Zivil design with the row's cut at call 1,
 // 2, ... until an install makes all its calls, in a fresh game each time,
 // and after each cut checks (as test failures):
@@ -61,6 +78,8 @@ std::unique_ptr<GameFolder> TemporaryGame();
 //    they stay byte for byte until an install succeeds and clears them;
 //  - both hold the same design, but for a kill in the instant between the
 //    two replacements, and at most one call is such an instant;
+//  - once a kill or an interruption left the new design, every later one
+//    leaves it too;
 //  - the exit status is 0 when both were switched and 1 otherwise (error),
 //    or that of the kill or the interruption;
 //  - a failure's first error line names the file the failing call was about;
@@ -69,7 +88,8 @@ std::unique_ptr<GameFolder> TemporaryGame();
 //  - the next install, without a cut, succeeds and leaves the vehicle whole
 //    and clean.
 // Returns the calls struck, in order.
-std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay = TemporaryGame);
+std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay = TemporaryGame,
+                                const Injector& injector = FaultProgram());
 
 // The calls of one install, as the program traces them; `env` may set a
 // fault.
