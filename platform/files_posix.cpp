@@ -96,8 +96,8 @@ Error CheckDestination(const PathChar* path) {
 
 // A copy that cannot take the old file's permissions is not made: it would
 // replace the player's file with one that others may write, or the game
-// not read. The file systems without permissions of their own (exFAT,
-// NTFS without a user mapping) take the call and change nothing.
+// not read. A file system without permissions of its own (exFAT) takes the
+// call and changes nothing.
 Error CreateNew(const PathChar* path, const PathChar* like, Handle& out) {
   out = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) return LastError();

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <random>
@@ -370,6 +371,36 @@ TEST_P(KilledOnRealFileSystems, LeaveOneWholeDesignAndTheNextInstallClearsUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KilledOnRealFileSystems, testing::ValuesIn(kFileSystemKinds),
+                         [](const testing::TestParamInfo<FileSystemKind>& param) {
+                           return std::string(TraitsOf(param.param).name);
+                         });
+
+// The new file takes the old one's permissions where the file system keeps
+// them (btrfs, XFS, NTFS mounted with its permissions option); exFAT keeps none,
+// shows every file with the mount's mode, takes the change without error
+// and changes nothing, and the install goes on as anywhere else.
+class PermissionsOnRealFileSystems : public testing::TestWithParam<FileSystemKind> {};
+
+TEST_P(PermissionsOnRealFileSystems, TheNewModelHasTheOldOnesPermissions) {
+  if (UnderWine()) GTEST_SKIP() << "Windows files have no POSIX permissions to keep";
+  const FileSystemImage image(GetParam());
+  ASSERT_TRUE(image.mounted()) << image.failure();
+  GameFolder game("game/addon", image.mount_point());
+  const fs::perms asked = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(game.model(), asked);
+  const fs::perms before = fs::status(game.model()).permissions();
+
+  const ChildResult result = RunSwitcher(game, EnglishRoadInput(Variant::kZivil));
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile(game.model()), ModelOf(Variant::kZivil));
+  EXPECT_EQ(fs::status(game.model()).permissions(), before);
+  std::cout << TraitsOf(GetParam()).name << " keeps permissions: "
+            << (before == asked ? "yes" : "no") << '\n';
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PermissionsOnRealFileSystems, testing::ValuesIn(kFileSystemKinds),
                          [](const testing::TestParamInfo<FileSystemKind>& param) {
                            return std::string(TraitsOf(param.param).name);
                          });
