@@ -241,7 +241,10 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
         << "the licence is lost or half written";
     const bool switched = model == Holds::kNew && licence == Holds::kNew;
     const bool mixed = (model == Holds::kNew) != (licence == Holds::kNew);
-    if (row.cut != Cut::kError) {
+    // Not for errors, which the install may ignore and then succeed; nor
+    // for Ctrl+C on Windows, where the console's own thread delivers it
+    // while the install goes on, which may finish the switch first.
+    if (row.cut == Cut::kKill || (row.cut == Cut::kInterrupt && !UnderWine())) {
       if (new_design_left) {
         EXPECT_TRUE(switched) << "an earlier cut left the new design, this one not";
       }

@@ -78,8 +78,8 @@ Injector FaultProgram();
 //    they stay byte for byte until an install succeeds and clears them;
 //  - both hold the same design, but for a kill in the instant between the
 //    two replacements, and at most one call is such an instant;
-//  - once a kill or an interruption left the new design, every later one
-//    leaves it too;
+//  - once a kill or a signal left the new design, every later one leaves
+//    it too;
 //  - the exit status is 0 when both were switched and 1 otherwise (error),
 //    or that of the kill or the interruption;
 //  - a failure's first error line names the file the failing call was about;
