@@ -19,8 +19,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const char kModelShown[] = "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox";
-const char kLicenceShown[] = "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
 const char kOriginalModel[] = "model as shipped with the game\n";
 const char kOriginalLicence[] = "licence texture as shipped with the game\n";
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shown_paths.h"
 #include "support/variants.h"
 
 // A variant's design files are named by its stem and a suffix: ".mox" the
@@ -72,16 +73,11 @@ extern const std::vector<std::string> kVehicleFiles;
 // Whether a copy that is to replace `file` is being written beside it, or
 // waits there: a temporary "NAME.~ID.N.tmp" of the file's name.
 bool CopyBeside(const std::filesystem::path& file);
-// The vehicle's two files as the command lines name them.
-extern const char kModelShown[];
-extern const char kLicenceShown[];
+// The vehicle's two files; Shown names one as the command lines do.
 enum class File { kModel, kLicence };
 inline const char* Shown(File file) {
   return file == File::kModel ? kModelShown : kLicenceShown;
 }
-// The Zivil design's files as the command lines name them.
-inline constexpr char kZivilModelSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox";
-inline constexpr char kZivilLicenceSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivilLic.ptx";
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
