@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,16 @@ inline const char* Shown(File file) {
 // What the vehicle's two files hold before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
+// The model's file name in the vehicle's folder.
+extern const char kModelName[];
+
+// What one of the vehicle's files holds, said of an install of one variant:
+// the game's own file, the variant's, a folder, no entry at all (not even a
+// link), or some other content, such as a copy cut short.
+enum class Content { kOld, kNew, kFolder, kAbsent, kBroken };
+Content ContentAt(const std::filesystem::path& path, File file, Variant installed);
+// Names the content in a failed expectation.
+void PrintTo(Content content, std::ostream* os);
 // The contents of a file, or "<missing>".
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
