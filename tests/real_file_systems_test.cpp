@@ -202,7 +202,7 @@ TEST_P(RealFileSystems, BothFilesOrNeitherAndTheTruthTold) {
     WriteFile(game.design(v, ".mox"), Scrambled(row.model_bytes, 1));
     WriteFile(game.design(v, "Lic.ptx"), Scrambled(row.model_bytes / 4, 2));
   }
-  // What the design's files hold is what the vehicle's must hold afterwards.
+  // What the design's files contain the vehicle's must contain afterwards.
   const std::string model_design = ReadFile(game.design(v, ".mox"));
   const std::string licence_design = ReadFile(game.design(v, "Lic.ptx"));
   if (row.prepare) {

@@ -14,8 +14,8 @@
 // A variant's design files are named by its stem and a suffix: ".mox" the
 // model, "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
 const char* FileStem(Variant v);
-// What the vehicle's two files hold once the variant is installed; each
-// design file holds its own name, so that a copy can be told from another.
+// What the vehicle's two files contain once the variant is installed; each
+// design file contains its own name, so that a copy can be told from another.
 std::string ModelOf(Variant v);
 std::string LicenceOf(Variant v);
 
@@ -79,13 +79,13 @@ enum class File { kModel, kLicence };
 inline const char* Shown(File file) {
   return file == File::kModel ? kModelShown : kLicenceShown;
 }
-// What the vehicle's two files hold before anything is installed.
+// What the vehicle's two files contain before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
 // The model's file name in the vehicle's folder.
 extern const char kModelName[];
 
-// What one of the vehicle's files holds, said of an install of one variant:
+// What one of the vehicle's files contains, said of an install of one variant:
 // the game's own file, the variant's, a folder, no entry at all (not even a
 // link), or some other content, such as a copy cut short.
 enum class Content { kOld, kNew, kFolder, kAbsent, kBroken };

@@ -28,12 +28,12 @@ struct InstallCase {
   // Puts the change in place; returns why the case cannot run here, if so.
   std::function<std::string(GameFolder&)> prepare;
   // A failed install: what its error lines say, in order; then the vehicle's
-  // files hold what they held before.
+  // files contain what they contained before.
   std::vector<Failure> failures;
   Content model_before = Content::kOld;
   Content licence_before = Content::kOld;
   // Files a link leads to (relative to the game's root) and what each must
-  // still hold afterwards.
+  // still contain afterwards.
   std::vector<std::pair<std::string, std::string>> kept;
 
   static Self Named(std::string name) {
@@ -85,7 +85,7 @@ void LinkFromStore(GameFolder& game, const std::filesystem::path& file, Link lin
 // Takes everyone's write permission from a file.
 void RemoveWritePermission(const std::filesystem::path& file);
 
-// Expects one of the vehicle's files to hold `content` after an install of
+// Expects one of the vehicle's files to contain `content` after an install of
 // `installed`: one the install wrote must be a file of its own, no link; a
 // folder in its place must still be an empty folder.
 void ExpectContent(const std::filesystem::path& path, Content content, File file,
