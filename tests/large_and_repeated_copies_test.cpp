@@ -178,8 +178,7 @@ TEST(Copies, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Copy::kFailed));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox: "
-            "There is not enough space on the disk.\n");
+            std::string(kModelShown) + ": There is not enough space on the disk.\n");
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
   EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
   EXPECT_EQ(game.VehicleListing(), kVehicleFiles);

@@ -24,19 +24,14 @@
 
 #include "support/each_step.h"
 #include "support/file_system_image.h"
-#include "support/game_folder.h"
 #include "support/expected_texts.h"
+#include "support/game_folder.h"
+#include "support/install_cases.h"
 #include "support/target.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What one of the vehicle's places holds after a failed install.
-enum class Holds { kOriginal, kFolder, kMissing };
-
-// What a row needs of the file system beyond files and folders.
-enum class Needs { kNothing, kHardLinks, kSymbolicLinks, kReadOnlyFiles, kIgnoredCase };
 
 bool Expresses(const FileSystemTraits& traits, Needs needs) {
   switch (needs) {
@@ -54,74 +49,27 @@ bool Expresses(const FileSystemTraits& traits, Needs needs) {
   return false;
 }
 
-// A row states only what differs from a plain successful install of the
-// Zivil design. Besides whole installs, the rows of tests/safety_test.cpp
-// whose outcome the file system's own answers decide: missing design files
-// and folders, a folder in a file's place, read-only files, links. Not here:
-// a full disk (a reflink copy on btrfs and XFS takes no room), and faults
-// made by a preloaded library or by a Windows program holding a file.
-struct Row {
-  std::string name;
-  Variant install = Variant::kZivil;
-  Needs needs = Needs::kNothing;
-  std::function<void(GameFolder&)> prepare;
+// Besides what every case has (support/install_cases.h), what whole
+// installs and names in other case need. Of tests/safety_test.cpp's own
+// cases none runs here: not a full disk (a reflink copy on btrfs and XFS
+// takes no room), nor faults made by a preloaded library or by a Windows
+// program keeping a file open.
+struct Row : InstallCase<Row> {
   // The installed design's model and licence are this many and a quarter as
   // many bytes of every value, rather than a line of text.
   std::size_t model_bytes = 0;
-  std::vector<Failure> failures;
-  Holds model_before = Holds::kOriginal;
-  Holds licence_before = Holds::kOriginal;
-  // Files a link leads to (relative to the game's root) and what each must
-  // still hold afterwards.
-  std::vector<std::pair<std::string, std::string>> kept;
   // Folders (relative to the game's root) that must still be spelt so.
   std::vector<std::string> spelt;
 
-  Row& Installs(Variant v) {
-    install = v;
-    return *this;
-  }
-  Row& Need(Needs what) {
-    needs = what;
-    return *this;
-  }
-  Row& Prepare(std::function<void(GameFolder&)> change) {
-    prepare = std::move(change);
-    return *this;
-  }
   Row& OfBytes(std::size_t bytes) {
     model_bytes = bytes;
-    return *this;
-  }
-  Row& Fails(File file, std::string native, std::string wine) {
-    return FailsOn(Shown(file), std::move(native), std::move(wine));
-  }
-  Row& FailsOn(std::string shown, std::string native, std::string wine) {
-    failures.push_back({std::move(shown), std::move(native), std::move(wine)});
-    return *this;
-  }
-  Row& Before(Holds model, Holds licence) {
-    model_before = model;
-    licence_before = licence;
-    return *this;
-  }
-  Row& Keeps(std::string file, std::string bytes) {
-    kept.emplace_back(std::move(file), std::move(bytes));
     return *this;
   }
   Row& Spelt(std::vector<std::string> folders) {
     spelt = std::move(folders);
     return *this;
   }
-  bool fails() const { return !failures.empty(); }
-  std::string Err() const { return ErrorLines(failures); }
 };
-
-Row Named(std::string name) {
-  Row row;
-  row.name = std::move(name);
-  return row;
-}
 
 // Bytes of every value in an order of their own, one order for each
 // `stream`, so that a copy that drops, repeats or moves a block of them, or
@@ -133,8 +81,6 @@ std::string Scrambled(std::size_t size, unsigned stream) {
   return bytes;
 }
 
-const char kModelName[] = "Tarven_R76_Zivil_ZT9.mox";
-
 // Renames through a third name: a file system that ignores case takes a
 // rename to the same name in other case for a rename to itself, and keeps
 // the name as it was.
@@ -145,74 +91,21 @@ void Respell(const fs::path& from, const fs::path& to) {
   fs::rename(between, to);
 }
 
+// Whole installs and the cases both tests run, then this test's own.
 std::vector<Row> Rows() {
-  return {
-      Named("WholeInstallOfTaskUnit").Installs(Variant::kTaskUnit).OfBytes(3 << 20),
-      Named("WholeInstallOfZivil").OfBytes(3 << 20),
-
-      // The add-on's side is missing: the error names the design's file.
-      Named("ModelSourceMissing")
-          .Prepare([](GameFolder& game) {
-            fs::remove(game.designs() / "TarvenZivil.mox");
-          })
-          .FailsOn(kZivilModelSource, "The system cannot find the file specified.",
-                   "File not found."),
-      Named("FilesFolderMissing")
-          .Prepare([](GameFolder& game) { fs::remove_all(game.addon() / "files"); })
-          .FailsOn(kZivilModelSource, "The system cannot find the path specified.",
-                   "Path not found.")
-          .FailsOn(kZivilLicenceSource, "The system cannot find the path specified.",
-                   "Path not found."),
-      Named("FolderInTheModelsPlace")
-          .Prepare([](GameFolder& game) {
-            fs::remove(game.model());
-            fs::create_directory(game.model());
-          })
-          .Fails(File::kModel, "Access is denied.", "Access denied.")
-          .Before(Holds::kFolder, Holds::kOriginal),
-      Named("TexturesFolderMissing")
-          .Prepare([](GameFolder& game) { fs::remove_all(game.vehicle() / "textures"); })
-          .Fails(File::kLicence, "The system cannot find the path specified.",
-                 "Path not found.")
-          .Before(Holds::kOriginal, Holds::kMissing),
-
-      // exFAT keeps no permissions: chmod a-w leaves the file writable, so
-      // these rows run on the other kinds only (NTFS mounted so that chmod
-      // sets the read-only attribute).
-      Named("ReadOnlyModel")
-          .Need(Needs::kReadOnlyFiles)
-          .Prepare([](GameFolder& game) {
-            fs::permissions(game.model(), fs::perms::owner_write | fs::perms::group_write |
-                                              fs::perms::others_write,
-                            fs::perm_options::remove);
-          })
-          .Fails(File::kModel, "Access is denied.", "Access denied."),
-      // The model is replaced first, then goes back.
-      Named("ReadOnlyLicence")
-          .Need(Needs::kReadOnlyFiles)
-          .Prepare([](GameFolder& game) {
-            fs::permissions(game.licence(), fs::perms::owner_write | fs::perms::group_write |
-                                                fs::perms::others_write,
-                            fs::perm_options::remove);
-          })
-          .Fails(File::kLicence, "Access is denied.", "Access denied."),
-
-      // A mod manager's stored file stays as it was.
-      Named("HardLinkedModel")
-          .Need(Needs::kHardLinks)
-          .Prepare([](GameFolder& game) {
-            fs::create_directory(game.root() / "store");
-            fs::rename(game.model(), game.root() / "store" / kModelName);
-            fs::create_hard_link(game.root() / "store" / kModelName, game.model());
-          })
-          .Keeps(std::string("store/") + kModelName, kOriginalModel),
+  std::vector<Row> rows = {
+      Row::Named("WholeInstallOfTaskUnit").Installs(Variant::kTaskUnit).OfBytes(3 << 20),
+      Row::Named("WholeInstallOfZivil").OfBytes(3 << 20),
+  };
+  const std::vector<Row> shared = FileSystemCases<Row>();
+  rows.insert(rows.end(), shared.begin(), shared.end());
+  const std::vector<Row> own = {
       // The link is replaced; the file it leads to is not written.
-      Named("SymbolicLinkModel")
+      Row::Named("SymbolicLinkModel")
           .Need(Needs::kSymbolicLinks)
           .Prepare([](GameFolder& game) {
-            fs::create_directory(game.root() / "store");
-            fs::rename(game.model(), game.root() / "store" / kModelName);
-            fs::create_symlink(game.root() / "store" / kModelName, game.model());
+            LinkFromStore(game, game.model(), Link::kSymbolic);
+            return std::string();
           })
           .Keeps(std::string("store/") + kModelName, kOriginalModel),
 
@@ -222,7 +115,7 @@ std::vector<Row> Rows() {
       // spelling. The two files are replaced by a rename to the program's
       // names, which they then bear, natively and under Wine; the check of
       // the vehicle's folder takes either spelling, but no second name.
-      Named("GameNamesInOtherCase")
+      Row::Named("GameNamesInOtherCase")
           .Need(Needs::kIgnoredCase)
           .Prepare([](GameFolder& game) {
             const fs::path game_folder = game.root() / "game";
@@ -231,9 +124,12 @@ std::vector<Row> Rows() {
             Respell(vehicle / "textures", vehicle / "Textures");
             Respell(vehicle / "Textures" / "License.ptx", vehicle / "Textures" / "license.ptx");
             Respell(vehicle / kModelName, vehicle / "tarven_r76_zivil_zt9.MOX");
+            return std::string();
           })
           .Spelt({"game/AUTOS", "game/AUTOS/Tarven_R76_Zivil_ZT9/Textures"}),
   };
+  rows.insert(rows.end(), own.begin(), own.end());
+  return rows;
 }
 
 struct Case {
@@ -307,10 +203,13 @@ TEST_P(RealFileSystems, BothFilesOrNeitherAndTheTruthTold) {
     WriteFile(game.design(v, ".mox"), Scrambled(row.model_bytes, 1));
     WriteFile(game.design(v, "Lic.ptx"), Scrambled(row.model_bytes / 4, 2));
   }
-  // What the design's files hold is what the vehicle's must hold afterwards.
+  // What the design's files contain the vehicle's must contain afterwards.
   const std::string model_design = ReadFile(game.design(v, ".mox"));
   const std::string licence_design = ReadFile(game.design(v, "Lic.ptx"));
-  if (row.prepare) row.prepare(game);
+  if (row.prepare) {
+    const std::string cannot = row.prepare(game);
+    if (!cannot.empty()) GTEST_SKIP() << cannot;
+  }
   ASSERT_FALSE(testing::Test::HasFailure());
 
   const ChildResult result = RunSwitcher(game, EnglishRoadInput(v));
@@ -320,30 +219,23 @@ TEST_P(RealFileSystems, BothFilesOrNeitherAndTheTruthTold) {
   EXPECT_EQ(result.err, row.Err());
   EXPECT_EQ(result.exit_status, row.fails() ? 1 : 0);
   if (row.fails()) {
-    const auto expected = [](Holds holds, const std::string& original) {
-      return holds == Holds::kOriginal ? original : std::string("<missing>");
-    };
-    EXPECT_EQ(ReadFile(game.model()), expected(row.model_before, kOriginalModel));
-    EXPECT_EQ(ReadFile(game.licence()), expected(row.licence_before, kOriginalLicence));
-    if (row.model_before == Holds::kFolder) {
-      EXPECT_TRUE(fs::is_directory(game.model()) && fs::is_empty(game.model()));
-    }
+    ExpectContent(game.model(), row.model_before, File::kModel, v);
+    ExpectContent(game.licence(), row.licence_before, File::kLicence, v);
   } else {
-    // Compared whole first would print megabytes on a difference.
+    // The design's bytes rather than Content::kNew, which knows only the
+    // line of text: compared whole first would print megabytes on a
+    // difference.
     EXPECT_TRUE(ReadFile(game.model()) == model_design) << "the model differs";
     EXPECT_TRUE(ReadFile(game.licence()) == licence_design) << "the licence differs";
-    // Each is a file of its own now, not a link to somewhere else.
-    for (const fs::path& file : {game.model(), game.licence()}) {
-      EXPECT_FALSE(fs::is_symlink(file)) << file;
-      EXPECT_EQ(fs::hard_link_count(file), 1u) << file;
-    }
+    ExpectFileOfItsOwn(game.model());
+    ExpectFileOfItsOwn(game.licence());
   }
   for (const auto& [file, bytes] : row.kept) {
     EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
   }
   std::vector<std::string> own;
   for (const std::string& name : kVehicleFiles) own.push_back(Folded(name));
-  if (row.licence_before == Holds::kMissing) own = {Folded(kModelName)};
+  if (row.licence_before == Content::kAbsent) own = {Folded(kModelName)};
   EXPECT_EQ(FoldedListing(game), own);
   for (const std::string& folder : row.spelt) {
     EXPECT_TRUE(Listed(game.root() / folder)) << folder;

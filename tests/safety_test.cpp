@@ -1,6 +1,6 @@
 // Installing a design where the game's files are not plain files in a plain
 // folder: links, a folder in a file's place, a full disk, read-only files, a
-// file the game holds open, a long path, a source that is no file. Either
+// file the game keeps open, a long path, a source that is no file. Either
 // both of the vehicle's files take the design or both stay as they were; the
 // player is told the truth, the error names the file, nothing the links lead
 // to is changed, and no temporary file is left behind.
@@ -23,17 +23,15 @@
 #include <utility>
 #include <vector>
 
-#include "support/game_folder.h"
 #include "support/expected_texts.h"
+#include "support/game_folder.h"
+#include "support/install_cases.h"
 #include "support/target.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// What one of the vehicle's two places holds after the run.
-enum class Holds { kOriginal, kInstalled, kFolder, kMissing };
 
 // A file call of the native program's install that fails, through a
 // preloaded library: the `at`-th of the calls named.
@@ -43,59 +41,29 @@ struct FailingCall {
   std::string fault;  // as SWITCHER_LIBC_FAULT takes it
 };
 
-// How the game holds its model open while the program runs (Windows only:
-// POSIX has no share modes).
-enum class GameHolds { kNothing, kModelThroughout, kModelForAMoment };
+// What the game keeps open while the program runs (Windows only: POSIX has
+// no share modes).
+enum class GameKeepsOpen { kNothing, kModelThroughout, kModelForAMoment };
 
-// The game folder of one case; a file system mounted for the case is
-// unmounted before the folder goes.
-struct Scene {
-  explicit Scene(const std::string& addon) : game(addon) {}
-  ~Scene() {
-    if (!mounted.empty()) umount(mounted.c_str());
-  }
-  GameFolder game;
-  std::string mounted;
-};
-
-// A row states only what differs from a plain successful install of the
-// Zivil design: the fault it puts in place, and what fails because of it.
-struct Case {
-  std::string name;
-  Variant install = Variant::kZivil;
-  // Puts the fault in place; returns why the case cannot run here, if so.
-  std::function<std::string(Scene&)> prepare;
+// Besides what every case has (support/install_cases.h), the faults only
+// this test puts in place. The case's own game folder offers all a case
+// needs of a file system.
+struct Case : InstallCase<Case> {
   std::string addon = "game/addon";
-  GameHolds game_holds = GameHolds::kNothing;
+  GameKeepsOpen game_keeps_open = GameKeepsOpen::kNothing;
   // Natively, calls the C library refuses as a kernel or a file system
   // without them would (as SWITCHER_UNAVAILABLE_CALLS takes them): hard
   // links as on FAT, so that the old files are kept aside as copies; the
   // kernel's copy calls, so that the copy is made by reads and writes.
   std::string unavailable_calls;
   FailingCall failing_call;
-  // A failed install: what its error lines say, in order; then both files
-  // are as they were before.
-  std::vector<Failure> failures;
-  Holds model_before = Holds::kOriginal;
-  Holds licence_before = Holds::kOriginal;
-  // Files a link leads to (relative to the game's root) and what each must
-  // still hold afterwards.
-  std::vector<std::pair<std::string, std::string>> kept;
 
-  Case& Installs(Variant v) {
-    install = v;
-    return *this;
-  }
-  Case& Prepare(std::function<std::string(Scene&)> change) {
-    prepare = std::move(change);
-    return *this;
-  }
   Case& Addon(std::string folder) {
     addon = std::move(folder);
     return *this;
   }
-  Case& WhileTheGame(GameHolds holds) {
-    game_holds = holds;
+  Case& WhileTheGame(GameKeepsOpen what) {
+    game_keeps_open = what;
     return *this;
   }
   Case& WithoutHardLinks() { return Without("linkat"); }
@@ -110,128 +78,58 @@ struct Case {
     failing_call = {std::move(calls), at, std::move(fault)};
     return *this;
   }
-  Case& Fails(File file, std::string native, std::string wine) {
-    return FailsOn(Shown(file), std::move(native), std::move(wine));
-  }
-  // A failure said of a file named as the command line names it.
-  Case& FailsOn(std::string shown, std::string native, std::string wine) {
-    failures.push_back({std::move(shown), std::move(native), std::move(wine)});
-    return *this;
-  }
-  bool fails() const { return !failures.empty(); }
-  // What the vehicle's places held before the install, where not its files.
-  Case& Before(Holds model, Holds licence) {
-    model_before = model;
-    licence_before = licence;
-    return *this;
-  }
-  Case& Keeps(const std::string& file, const std::string& bytes) {
-    kept.emplace_back(file, bytes);
-    return *this;
-  }
-
-  std::string Err() const { return ErrorLines(failures); }
 };
 
-Case Row(std::string name) {
-  Case row;
-  row.name = std::move(name);
-  return row;
-}
+// Unmounts, when it goes, a file system a case mounted on the vehicle's
+// folder, so that the game folder can go after it.
+class VehicleMount {
+ public:
+  explicit VehicleMount(const GameFolder& game) : game_(game) {}
+  ~VehicleMount() { umount(game_.vehicle().c_str()); }
+  VehicleMount(const VehicleMount&) = delete;
+  VehicleMount& operator=(const VehicleMount&) = delete;
 
-const char kModelName[] = "Tarven_R76_Zivil_ZT9.mox";
-
-std::string Expected(Holds holds, File file, Variant installed) {
-  const bool model = file == File::kModel;
-  switch (holds) {
-    case Holds::kOriginal:
-      return model ? kOriginalModel : kOriginalLicence;
-    case Holds::kInstalled:
-      return model ? ModelOf(installed) : LicenceOf(installed);
-    case Holds::kFolder:
-    case Holds::kMissing:
-      break;
-  }
-  return "<missing>";
-}
-
-void ExpectHolds(const fs::path& path, Holds holds, File file, Variant v) {
-  EXPECT_EQ(ReadFile(path), Expected(holds, file, v)) << path;
-  if (holds == Holds::kInstalled) {
-    // A file that received a design must be a file of its own now.
-    EXPECT_FALSE(fs::is_symlink(path)) << path;
-    EXPECT_EQ(fs::hard_link_count(path), 1u) << path;
-  }
-  if (holds == Holds::kFolder) {
-    EXPECT_TRUE(fs::is_directory(path) && fs::is_empty(path)) << path;
-  }
-}
+ private:
+  const GameFolder& game_;
+};
 
 // ---- faults -----------------------------------------------------------------
 
-std::string HardLinkedModel(Scene& s) {
-  const fs::path store = s.game.root() / "store";
-  fs::create_directory(store);
-  fs::rename(s.game.model(), store / kModelName);
-  fs::create_hard_link(store / kModelName, s.game.model());
+std::string ModelLinkedToZivilSource(GameFolder& game) {
+  fs::remove(game.model());
+  fs::create_hard_link(game.designs() / "TarvenZivil.mox", game.model());
   return {};
-}
-
-std::string ModelLinkedToZivilSource(Scene& s) {
-  fs::remove(s.game.model());
-  fs::create_hard_link(s.game.designs() / "TarvenZivil.mox", s.game.model());
-  return {};
-}
-
-std::string SymlinkedLicence(Scene& s) {
-  const fs::path store = s.game.root() / "store";
-  fs::create_directory(store);
-  fs::rename(s.game.licence(), store / "License.ptx");
-  fs::create_symlink(store / "License.ptx", s.game.licence());
-  return {};
-}
-
-std::string FolderForModel(Scene& s) {
-  fs::remove(s.game.model());
-  fs::create_directory(s.game.model());
-  return {};
-}
-
-void MakeReadOnly(const fs::path& file) {
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read |
-                            fs::perms::others_read);
 }
 
 // The vehicle's folder on a 1 MiB file system, the Zivil model 4 MiB.
-std::string DiskFillsDuringModelCopy(Scene& s) {
+std::string DiskFillsDuringModelCopy(GameFolder& game) {
   if (geteuid() != 0) {
     return "mounting a small tmpfs needs root: the full-disk case was not run";
   }
-  const fs::path vehicle = s.game.vehicle();
+  const fs::path vehicle = game.vehicle();
   fs::remove_all(vehicle);
   fs::create_directory(vehicle);
   if (mount("tmpfs", vehicle.c_str(), "tmpfs", 0, "size=1m") != 0) {
     ADD_FAILURE() << "mount of a tmpfs failed: " << std::strerror(errno);
     return {};
   }
-  s.mounted = vehicle.string();
   fs::create_directory(vehicle / "textures");
-  WriteFile(s.game.model(), kOriginalModel);
-  WriteFile(s.game.licence(), kOriginalLicence);
-  WriteFile(s.game.designs() / "TarvenZivil.mox", std::string(4 << 20, 'Z'));
+  WriteFile(game.model(), kOriginalModel);
+  WriteFile(game.licence(), kOriginalLicence);
+  WriteFile(game.designs() / "TarvenZivil.mox", std::string(4 << 20, 'Z'));
   return {};
 }
 
 // A device where the design's model should be: reading it is no copy.
-std::string ModelSourceIsADevice(Scene& s) {
-  const fs::path source = s.game.designs() / "TarvenZivil.mox";
+std::string ModelSourceIsADevice(GameFolder& game) {
+  const fs::path source = game.designs() / "TarvenZivil.mox";
   fs::remove(source);
   fs::create_symlink("/dev/null", source);
   return {};
 }
 
-std::string OnlyUnderWine(Scene&) {
-  return UnderWine() ? "" : "POSIX has no share modes: a file held open by "
+std::string OnlyUnderWine(GameFolder&) {
+  return UnderWine() ? "" : "POSIX has no share modes: a file kept open by "
                             "the game is a case of the Windows program";
 }
 
@@ -247,144 +145,98 @@ std::string LongAddon() {
   return addon;
 }
 
-std::string MakeModelReadOnly(Scene& s) {
-  MakeReadOnly(s.game.model());
-  return {};
-}
-
-std::string MakeLicenceReadOnly(Scene& s) {
-  MakeReadOnly(s.game.licence());
-  return {};
-}
-
+// The cases both tests run (support/install_cases.h), then this test's own.
 std::vector<Case> Cases() {
   const std::string zivil_source = "game/addon/files/ZT9/QVL_Tarven/TarvenZivil.mox";
-  return {
-      // A mod manager's stored file stays as it was.
-      Row("HardLinkedModel")
-          .Prepare(HardLinkedModel)
-          .Keeps("store/Tarven_R76_Zivil_ZT9.mox", kOriginalModel),
+  std::vector<Case> cases = FileSystemCases<Case>();
+  const std::vector<Case> own = {
       // The other design's model stays in the add-on.
-      Row("ModelLinkedToTheOtherDesignsSource")
+      Case::Named("ModelLinkedToTheOtherDesignsSource")
           .Installs(Variant::kTaskUnit)
           .Prepare(ModelLinkedToZivilSource)
           .Keeps(zivil_source, ModelOf(Variant::kZivil)),
       // Source and destination are one file: nothing may be cut short.
-      Row("ModelLinkedToItsOwnSource")
+      Case::Named("ModelLinkedToItsOwnSource")
           .Prepare(ModelLinkedToZivilSource)
           .Keeps(zivil_source, ModelOf(Variant::kZivil)),
-      Row("SymbolicLinkLicence")
-          .Prepare(SymlinkedLicence)
+      Case::Named("SymbolicLinkLicence")
+          .Prepare([](GameFolder& game) {
+            LinkFromStore(game, game.licence(), Link::kSymbolic);
+            return std::string();
+          })
           .Keeps("store/License.ptx", kOriginalLicence),
-      Row("LongAddonFolderPath").Installs(Variant::kTaskUnit).Addon(LongAddon()),
+      Case::Named("LongAddonFolderPath").Installs(Variant::kTaskUnit).Addon(LongAddon()),
 
       // The model copy fails: the licence copy still runs, then is undone.
-      Row("FolderInTheModelsPlace")
-          .Prepare(FolderForModel)
-          .Fails(File::kModel, "Access is denied.", "Access denied.")
-          .Before(Holds::kFolder, Holds::kOriginal),
-      Row("DiskFillsDuringModelCopy")
+      Case::Named("DiskFillsDuringModelCopy")
           .Prepare(DiskFillsDuringModelCopy)
           .Fails(File::kModel, "There is not enough space on the disk.",
                  "Disk full."),
-      Row("ReadOnlyModel")
-          .Prepare(MakeModelReadOnly)
-          .Fails(File::kModel, "Access is denied.", "Access denied."),
-      // The add-on's side is missing: the error names the design's file.
-      Row("ModelSourceMissing")
-          .Prepare([](Scene& s) {
-            fs::remove(s.game.designs() / "TarvenZivil.mox");
-            return std::string();
-          })
-          .FailsOn(kZivilModelSource, "The system cannot find the file specified.",
-                   "File not found."),
-      // The program is not in the add-on's folder.
-      Row("FilesFolderMissing")
-          .Prepare([](Scene& s) {
-            fs::remove_all(s.game.addon() / "files");
-            return std::string();
-          })
-          .FailsOn(kZivilModelSource, "The system cannot find the path specified.",
-                   "Path not found.")
-          .FailsOn(kZivilLicenceSource, "The system cannot find the path specified.",
-                   "Path not found."),
-      Row("ModelSourceIsADevice")
+      Case::Named("ModelSourceIsADevice")
           .Prepare(ModelSourceIsADevice)
           .FailsOn(kZivilModelSource, "Access is denied.", "Access denied."),
       // A disk that fails to flush the model's copy: it never takes the
       // model's place.
-      Row("FlushOfTheModelFails")
+      Case::Named("FlushOfTheModelFails")
           .FailsCall("flush", 1)
           .Fails(File::kModel, "Input/output error", ""),
-      Row("FlushOfTheLicenceFails")
+      Case::Named("FlushOfTheLicenceFails")
           .FailsCall("flush", 2)
           .Fails(File::kLicence, "Input/output error", ""),
       // A disk whose writes put nothing and say nothing: an error, never an
       // endless wait. Every copy fails.
-      Row("WritesThatPutNothing")
+      Case::Named("WritesThatPutNothing")
           .WithoutKernelCopy()
           .FailsCall("write", 1, "zero")
           .Fails(File::kModel, "Input/output error", "")
           .Fails(File::kLicence, "Input/output error", ""),
       // The model's copy cannot take the old model's permissions: it is no
       // copy to put in the old one's place.
-      Row("PermissionsOfTheModelsCopyCannotBeSet")
+      Case::Named("PermissionsOfTheModelsCopyCannotBeSet")
           .FailsCall("chmod", 1)
           .Fails(File::kModel, "Input/output error", ""),
       // The game runs and keeps its model open: it cannot be replaced.
-      Row("ModelHeldByTheRunningGame")
+      Case::Named("ModelInUseByTheRunningGame")
           .Prepare(OnlyUnderWine)
-          .WhileTheGame(GameHolds::kModelThroughout)
+          .WhileTheGame(GameKeepsOpen::kModelThroughout)
           .Fails(File::kModel, "", "Sharing violation."),
-
-      // The licence copy fails after the model has been replaced: the model
-      // goes back to what it was.
-      Row("ReadOnlyLicence")
-          .Prepare(MakeLicenceReadOnly)
-          .Fails(File::kLicence, "Access is denied.", "Access denied."),
-      Row("TexturesFolderMissing")
-          .Prepare([](Scene& s) {
-            fs::remove_all(s.game.vehicle() / "textures");
-            return std::string();
-          })
-          .Fails(File::kLicence, "The system cannot find the path specified.",
-                 "Path not found.")
-          .Before(Holds::kOriginal, Holds::kMissing),
 
       // The replacement itself fails once both copies are ready: the files
       // already switched or kept aside go back. Only renames into the
       // vehicle's folders count: with hard links, the model's replacement
       // is the first, the licence's the second.
-      Row("ReplacingTheModelFails")
+      Case::Named("ReplacingTheModelFails")
           .FailsCall("rename", 1)
           .Fails(File::kModel, "Input/output error", ""),
-      Row("ReplacingTheLicenceFails")
+      Case::Named("ReplacingTheLicenceFails")
           .FailsCall("rename", 2)
           .Fails(File::kLicence, "Input/output error", ""),
 
       // Where there are no hard links, the old files are kept aside as flushed
       // copies and stay in their places.
-      Row("FileSystemWithoutHardLinks").WithoutHardLinks(),
+      Case::Named("FileSystemWithoutHardLinks").WithoutHardLinks(),
       // Both old files are kept aside as copies, in their places; then a
       // replacement (one rename each) fails, and both go back.
-      Row("WithoutHardLinksReplacingTheModelFails")
+      Case::Named("WithoutHardLinksReplacingTheModelFails")
           .WithoutHardLinks()
           .FailsCall("rename", 1)
           .Fails(File::kModel, "Input/output error", ""),
-      Row("WithoutHardLinksReplacingTheLicenceFails")
+      Case::Named("WithoutHardLinksReplacingTheLicenceFails")
           .WithoutHardLinks()
           .FailsCall("rename", 2)
           .Fails(File::kLicence, "Input/output error", ""),
 
-      // A virus scanner or the indexer holds the model for a moment: the
+      // A virus scanner or the indexer keeps the model open for a moment: the
       // program waits it out.
-      Row("ModelHeldForAMoment")
+      Case::Named("ModelInUseForAMoment")
           .Prepare(OnlyUnderWine)
-          .WhileTheGame(GameHolds::kModelForAMoment),
+          .WhileTheGame(GameKeepsOpen::kModelForAMoment),
   };
+  cases.insert(cases.end(), own.begin(), own.end());
+  return cases;
 }
 
-// ---- the game holding its model ----------------------------------------------
+// ---- the game keeping its model open ----------------------------------------
 
 // A small Windows program of the tests, run under Wine beside the program:
 // it opens the model sharing it for reading only, as a game that reads it
@@ -446,10 +298,10 @@ class Safety : public testing::TestWithParam<Case> {};
 
 TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   const Case& tc = GetParam();
-  Scene scene(tc.addon);
-  const GameFolder& game = scene.game;
+  GameFolder game(tc.addon);
+  const VehicleMount mount(game);
   if (tc.prepare) {
-    const std::string cannot = tc.prepare(scene);
+    const std::string cannot = tc.prepare(game);
     if (!cannot.empty()) GTEST_SKIP() << cannot;
   }
   ASSERT_FALSE(testing::Test::HasFailure());
@@ -481,14 +333,14 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   }
   const fs::path release = game.root() / "release";
   std::unique_ptr<Holder> holder;
-  if (tc.game_holds != GameHolds::kNothing) {
-    const bool brief = tc.game_holds == GameHolds::kModelForAMoment;
+  if (tc.game_keeps_open != GameKeepsOpen::kNothing) {
+    const bool brief = tc.game_keeps_open == GameKeepsOpen::kModelForAMoment;
     holder = std::make_unique<Holder>(game.model(), brief ? release : fs::path());
     ASSERT_TRUE(holder->holding());
   }
-  // A moment's hold ends 0.3 s after the copy is ready to take its place.
+  // A moment's use ends 0.3 s after the copy is ready to take its place.
   Clock::time_point copy_seen{};
-  if (tc.game_holds == GameHolds::kModelForAMoment) {
+  if (tc.game_keeps_open == GameKeepsOpen::kModelForAMoment) {
     launch.while_running = [&](int) {
       if (fs::exists(release)) return;
       if (copy_seen == Clock::time_point{} && CopyBeside(game.model())) {
@@ -509,10 +361,10 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   EXPECT_EQ(result.out, EnglishRoad(tc.install, copy));
   EXPECT_EQ(result.exit_status, tc.fails() ? 1 : 0);
   EXPECT_EQ(result.err, tc.Err());
-  ExpectHolds(game.model(), tc.fails() ? tc.model_before : Holds::kInstalled,
-              File::kModel, tc.install);
-  ExpectHolds(game.licence(), tc.fails() ? tc.licence_before : Holds::kInstalled,
-              File::kLicence, tc.install);
+  ExpectContent(game.model(), tc.fails() ? tc.model_before : Content::kNew,
+                File::kModel, tc.install);
+  ExpectContent(game.licence(), tc.fails() ? tc.licence_before : Content::kNew,
+                File::kLicence, tc.install);
   if (tc.failing_call.at > 0) {
     EXPECT_NE(ReadFile(struck), "<missing>") << "the failing call was never made";
   }

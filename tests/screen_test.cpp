@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 std::string ReadOnlyLicenceError() {
   const std::string words =
       UnderWine() ? "Access denied." : "Access is denied.";
-  return "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx: " + words;
+  return std::string(kLicenceShown) + ": " + words;
 }
 
 // The vehicle's files after the refused licence copy of the Zivil design:

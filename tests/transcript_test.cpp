@@ -31,7 +31,7 @@ enum class Missing { kNothing, kSourceFile, kSourcePath, kPath };
 
 
 std::string SourceShown(Variant v, const char* suffix) {
-  return std::string("files\\ZT9\\QVL_Tarven\\") + FileStem(v) + suffix;
+  return std::string(kDesignsShown) + FileStem(v) + suffix;
 }
 
 std::string CopySaid(Missing missing, const std::string& source,

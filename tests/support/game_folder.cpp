@@ -19,10 +19,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const char kModelShown[] = "..\\Autos\\Tarven_R76_Zivil_ZT9\\Tarven_R76_Zivil_ZT9.mox";
-const char kLicenceShown[] = "..\\Autos\\Tarven_R76_Zivil_ZT9\\textures\\License.ptx";
 const char kOriginalModel[] = "model as shipped with the game\n";
 const char kOriginalLicence[] = "licence texture as shipped with the game\n";
+const char kModelName[] = "Tarven_R76_Zivil_ZT9.mox";
 
 const char* FileStem(Variant v) { return RowOf(v).stem; }
 
@@ -32,6 +31,22 @@ std::string ModelOf(Variant v) {
 
 std::string LicenceOf(Variant v) {
   return ContentOf(std::string(FileStem(v)) + "Lic.ptx");
+}
+
+Content ContentAt(const fs::path& path, File file, Variant installed) {
+  const fs::file_status status = fs::symlink_status(path);
+  if (!fs::exists(status)) return Content::kAbsent;
+  if (fs::is_directory(status)) return Content::kFolder;
+  const bool model = file == File::kModel;
+  const std::string bytes = ReadFile(path);
+  if (bytes == (model ? kOriginalModel : kOriginalLicence)) return Content::kOld;
+  if (bytes == (model ? ModelOf(installed) : LicenceOf(installed))) return Content::kNew;
+  return Content::kBroken;
+}
+
+void PrintTo(Content content, std::ostream* os) {
+  static const char* const kNames[] = {"old", "new", "folder", "absent", "broken"};
+  *os << kNames[static_cast<int>(content)];
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -90,15 +105,15 @@ fs::path GameFolder::vehicle() const {
 }
 
 fs::path GameFolder::model() const {
-  return vehicle() / "Tarven_R76_Zivil_ZT9.mox";
+  return vehicle() / kModelName;
 }
 
 fs::path GameFolder::licence() const {
   return vehicle() / "textures" / "License.ptx";
 }
 
-const std::vector<std::string> kVehicleFiles = {
-    "Tarven_R76_Zivil_ZT9.mox", "textures", "textures/License.ptx"};
+const std::vector<std::string> kVehicleFiles = {kModelName, "textures",
+                                                "textures/License.ptx"};
 
 std::vector<std::string> GameFolder::VehicleListing() const {
   std::vector<std::string> names;

@@ -4,16 +4,18 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/shown_paths.h"
 #include "support/variants.h"
 
 // A variant's design files are named by its stem and a suffix: ".mox" the
 // model, "Lic.ptx" the licence, "_front.jpg" and "_rear.jpg" the pictures.
 const char* FileStem(Variant v);
-// What the vehicle's two files hold once the variant is installed; each
-// design file holds its own name, so that a copy can be told from another.
+// What the vehicle's two files contain once the variant is installed; each
+// design file contains its own name, so that a copy can be told from another.
 std::string ModelOf(Variant v);
 std::string LicenceOf(Variant v);
 
@@ -72,19 +74,24 @@ extern const std::vector<std::string> kVehicleFiles;
 // Whether a copy that is to replace `file` is being written beside it, or
 // waits there: a temporary "NAME.~ID.N.tmp" of the file's name.
 bool CopyBeside(const std::filesystem::path& file);
-// The vehicle's two files as the command lines name them.
-extern const char kModelShown[];
-extern const char kLicenceShown[];
+// The vehicle's two files; Shown names one as the command lines do.
 enum class File { kModel, kLicence };
 inline const char* Shown(File file) {
   return file == File::kModel ? kModelShown : kLicenceShown;
 }
-// The Zivil design's files as the command lines name them.
-inline constexpr char kZivilModelSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox";
-inline constexpr char kZivilLicenceSource[] = "files\\ZT9\\QVL_Tarven\\TarvenZivilLic.ptx";
-// What the vehicle's two files hold before anything is installed.
+// What the vehicle's two files contain before anything is installed.
 extern const char kOriginalModel[];
 extern const char kOriginalLicence[];
+// The model's file name in the vehicle's folder.
+extern const char kModelName[];
+
+// What one of the vehicle's files contains, said of an install of one variant:
+// the game's own file, the variant's, a folder, no entry at all (not even a
+// link), or some other content, such as a copy cut short.
+enum class Content { kOld, kNew, kFolder, kAbsent, kBroken };
+Content ContentAt(const std::filesystem::path& path, File file, Variant installed);
+// Names the content in a failed expectation.
+void PrintTo(Content content, std::ostream* os);
 // The contents of a file, or "<missing>".
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

@@ -11,16 +11,12 @@
 
 #include "install/catalogue.h"
 #include "interpreter/command_line.h"
+#include "tests/support/shown_paths.h"
 #include "tests/support/variants.h"
 
 namespace {
 
 using Kind = interpreter::Command::Kind;
-
-const std::string kDesignFolder = "files\\ZT9\\QVL_Tarven\\";
-const std::string kVehicle = "..\\Autos\\Tarven_R76_Zivil_ZT9\\";
-const std::string kModel = kVehicle + "Tarven_R76_Zivil_ZT9.mox";
-const std::string kLicence = kVehicle + "textures\\License.ptx";
 
 class CatalogueRow : public testing::TestWithParam<std::size_t> {
  protected:
@@ -30,9 +26,9 @@ class CatalogueRow : public testing::TestWithParam<std::size_t> {
 // The stem all four lines of a row share, read from its model copy.
 std::string StemOf(const Design& design) {
   const std::string source(interpreter::ParseCommand(design.copy_model).path);
-  if (source.rfind(kDesignFolder, 0) != 0 || source.size() < 4) return "";
-  return source.substr(kDesignFolder.size(),
-                       source.size() - kDesignFolder.size() - 4);
+  const std::string folder = kDesignsShown;
+  if (source.rfind(folder, 0) != 0 || source.size() < folder.size() + 4) return "";
+  return source.substr(folder.size(), source.size() - folder.size() - 4);
 }
 
 TEST_P(CatalogueRow, CopiesTheDesignsModelAndLicenceOverTheVehicles) {
@@ -41,11 +37,11 @@ TEST_P(CatalogueRow, CopiesTheDesignsModelAndLicenceOverTheVehicles) {
   const interpreter::Command model = interpreter::ParseCommand(row().copy_model);
   const interpreter::Command licence = interpreter::ParseCommand(row().copy_licence);
   EXPECT_EQ(model.kind, Kind::kCopy) << row().copy_model;
-  EXPECT_EQ(std::string(model.path), kDesignFolder + stem + ".mox");
-  EXPECT_EQ(std::string(model.destination), kModel);
+  EXPECT_EQ(std::string(model.path), kDesignsShown + stem + ".mox");
+  EXPECT_EQ(std::string(model.destination), kModelShown);
   EXPECT_EQ(licence.kind, Kind::kCopy) << row().copy_licence;
-  EXPECT_EQ(std::string(licence.path), kDesignFolder + stem + "Lic.ptx");
-  EXPECT_EQ(std::string(licence.destination), kLicence);
+  EXPECT_EQ(std::string(licence.path), kDesignsShown + stem + "Lic.ptx");
+  EXPECT_EQ(std::string(licence.destination), kLicenceShown);
 }
 
 TEST_P(CatalogueRow, ShowsTheDesignsFrontAndRearPictures) {
@@ -53,9 +49,9 @@ TEST_P(CatalogueRow, ShowsTheDesignsFrontAndRearPictures) {
   const interpreter::Command front = interpreter::ParseCommand(row().call_front);
   const interpreter::Command rear = interpreter::ParseCommand(row().call_rear);
   EXPECT_EQ(front.kind, Kind::kCall) << row().call_front;
-  EXPECT_EQ(std::string(front.path), kDesignFolder + stem + "_front.jpg");
+  EXPECT_EQ(std::string(front.path), kDesignsShown + stem + "_front.jpg");
   EXPECT_EQ(rear.kind, Kind::kCall) << row().call_rear;
-  EXPECT_EQ(std::string(rear.path), kDesignFolder + stem + "_rear.jpg");
+  EXPECT_EQ(std::string(rear.path), kDesignsShown + stem + "_rear.jpg");
 }
 
 TEST_P(CatalogueRow, IsFoundByItsKeyAndCode) {

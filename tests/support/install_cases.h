@@ -1,0 +1,167 @@
+// Installs into a game folder changed beforehand, as tests/safety_test.cpp
+// and tests/real_file_systems_test.cpp run them. A case states only what
+// differs from a plain successful install of the Zivil design. Written here
+// once: what every case has, with its chained setters, and the cases whose
+// outcome the file system's own answers decide, which both tests run; each
+// test adds the fields and the cases of its own.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/expected_texts.h"
+#include "support/game_folder.h"
+
+// What a case needs of the file system beyond files and folders.
+enum class Needs { kNothing, kHardLinks, kSymbolicLinks, kReadOnlyFiles, kIgnoredCase };
+
+// The part every case has. `Self` is the test's own case, which derives from
+// this one, so that the setters chain with the test's own in any order.
+template <typename Self>
+struct InstallCase {
+  std::string name;
+  Variant install = Variant::kZivil;
+  Needs needs = Needs::kNothing;
+  // Puts the change in place; returns why the case cannot run here, if so.
+  std::function<std::string(GameFolder&)> prepare;
+  // A failed install: what its error lines say, in order; then the vehicle's
+  // files contain what they contained before.
+  std::vector<Failure> failures;
+  Content model_before = Content::kOld;
+  Content licence_before = Content::kOld;
+  // Files a link leads to (relative to the game's root) and what each must
+  // still contain afterwards.
+  std::vector<std::pair<std::string, std::string>> kept;
+
+  static Self Named(std::string name) {
+    Self row;
+    row.name = std::move(name);
+    return row;
+  }
+  Self& Installs(Variant v) {
+    install = v;
+    return Me();
+  }
+  Self& Need(Needs what) {
+    needs = what;
+    return Me();
+  }
+  Self& Prepare(std::function<std::string(GameFolder&)> change) {
+    prepare = std::move(change);
+    return Me();
+  }
+  Self& Fails(File file, std::string native, std::string wine) {
+    return FailsOn(Shown(file), std::move(native), std::move(wine));
+  }
+  // A failure said of a file named as the command line names it.
+  Self& FailsOn(std::string shown, std::string native, std::string wine) {
+    failures.push_back({std::move(shown), std::move(native), std::move(wine)});
+    return Me();
+  }
+  // What the vehicle's files held before the install, where not their own.
+  Self& Before(Content model, Content licence) {
+    model_before = model;
+    licence_before = licence;
+    return Me();
+  }
+  Self& Keeps(std::string file, std::string bytes) {
+    kept.emplace_back(std::move(file), std::move(bytes));
+    return Me();
+  }
+  bool fails() const { return !failures.empty(); }
+  std::string Err() const { return ErrorLines(failures); }
+
+ private:
+  Self& Me() { return static_cast<Self&>(*this); }
+};
+
+// Moves one of the game's files into a "store" folder at the game's root, as
+// a mod manager keeps it, and links it back into its place.
+enum class Link { kHard, kSymbolic };
+void LinkFromStore(GameFolder& game, const std::filesystem::path& file, Link link);
+// Takes everyone's write permission from a file.
+void RemoveWritePermission(const std::filesystem::path& file);
+
+// Expects one of the vehicle's files to contain `content` after an install of
+// `installed`: one the install wrote must be a file of its own, no link; a
+// folder in its place must still be an empty folder.
+void ExpectContent(const std::filesystem::path& path, Content content, File file,
+                   Variant installed);
+// A file the install wrote is neither a symbolic link nor a hard link.
+void ExpectFileOfItsOwn(const std::filesystem::path& path);
+
+// The cases both tests run: missing design files and folders, a folder in a
+// file's place, read-only files, a hard link.
+template <typename Case>
+std::vector<Case> FileSystemCases() {
+  namespace fs = std::filesystem;
+  return {
+      // The add-on's side is missing: the error names the design's file.
+      Case::Named("ModelSourceMissing")
+          .Prepare([](GameFolder& game) {
+            fs::remove(game.designs() / "TarvenZivil.mox");
+            return std::string();
+          })
+          .FailsOn(kZivilModelSource, "The system cannot find the file specified.",
+                   "File not found."),
+      // The program is not in the add-on's folder.
+      Case::Named("FilesFolderMissing")
+          .Prepare([](GameFolder& game) {
+            fs::remove_all(game.addon() / "files");
+            return std::string();
+          })
+          .FailsOn(kZivilModelSource, "The system cannot find the path specified.",
+                   "Path not found.")
+          .FailsOn(kZivilLicenceSource, "The system cannot find the path specified.",
+                   "Path not found."),
+      // The model copy fails: the licence copy still runs, then is undone.
+      Case::Named("FolderInTheModelsPlace")
+          .Prepare([](GameFolder& game) {
+            fs::remove(game.model());
+            fs::create_directory(game.model());
+            return std::string();
+          })
+          .Fails(File::kModel, "Access is denied.", "Access denied.")
+          .Before(Content::kFolder, Content::kOld),
+      // The licence copy fails after the model has been replaced: the model
+      // goes back to what it was.
+      Case::Named("TexturesFolderMissing")
+          .Prepare([](GameFolder& game) {
+            fs::remove_all(game.vehicle() / "textures");
+            return std::string();
+          })
+          .Fails(File::kLicence, "The system cannot find the path specified.",
+                 "Path not found.")
+          .Before(Content::kOld, Content::kAbsent),
+
+      // exFAT keeps no permissions: chmod a-w leaves the file writable (NTFS
+      // is mounted so that chmod sets the read-only attribute).
+      Case::Named("ReadOnlyModel")
+          .Need(Needs::kReadOnlyFiles)
+          .Prepare([](GameFolder& game) {
+            RemoveWritePermission(game.model());
+            return std::string();
+          })
+          .Fails(File::kModel, "Access is denied.", "Access denied."),
+      // The model is replaced first, then goes back.
+      Case::Named("ReadOnlyLicence")
+          .Need(Needs::kReadOnlyFiles)
+          .Prepare([](GameFolder& game) {
+            RemoveWritePermission(game.licence());
+            return std::string();
+          })
+          .Fails(File::kLicence, "Access is denied.", "Access denied."),
+
+      // A mod manager's stored file stays as it was.
+      Case::Named("HardLinkedModel")
+          .Need(Needs::kHardLinks)
+          .Prepare([](GameFolder& game) {
+            LinkFromStore(game, game.model(), Link::kHard);
+            return std::string();
+          })
+          .Keeps(std::string("store/") + kModelName, kOriginalModel),
+  };
+}
