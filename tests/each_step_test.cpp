@@ -124,10 +124,10 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   ASSERT_GT(put_back, 0) << "the model was not put back";
 
   GameFolder cut;
-  const fs::path autos = cut.root() / "game" / tc.autos;
-  fs::rename(cut.root() / "game" / "Autos", autos);
-  const fs::path vehicle = autos / "Tarven_R76_Zivil_ZT9";
-  fs::rename(vehicle / "Tarven_R76_Zivil_ZT9.mox", vehicle / tc.model);
+  const fs::path autos = cut.vehicle().parent_path().parent_path() / tc.autos;
+  fs::rename(cut.vehicle().parent_path(), autos);
+  const fs::path vehicle = autos / cut.vehicle().filename();
+  fs::rename(vehicle / kModelName, vehicle / tc.model);
   ChildLaunch launch = SwitcherLaunch(cut);
   launch.input = EnglishRoadInput(Variant::kZivil);
   launch.env_set.push_back("SWITCHER_FAULT=error");
@@ -137,7 +137,7 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
 
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(ReadFile(vehicle / tc.model), ModelOf(Variant::kZivil));
-  EXPECT_EQ(ReadFile(vehicle / "textures" / "License.ptx"), kOriginalLicence);
+  EXPECT_EQ(ReadFile(vehicle / fs::relative(cut.licence(), cut.vehicle())), kOriginalLicence);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(vehicle)) {
     if (entry.is_regular_file() && entry.path().filename() != tc.model) {
@@ -148,12 +148,12 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   EXPECT_EQ(ReadFile(vehicle / left[0]), kOriginalModel);
   const std::string kept_here = ": the old file is kept here.";
   if (UnderWine()) {
-    EXPECT_NE(result.err.find("..\\Autos\\Tarven_R76_Zivil_ZT9\\" + left[0] + kept_here +
-                              "\r\n"),
+    EXPECT_NE(result.err.find(kVehicleShown + left[0] + kept_here + "\r\n"),
               std::string::npos)
         << result.err;
   } else {
-    const std::string on_disk = std::string("../") + tc.autos + "/Tarven_R76_Zivil_ZT9/" + left[0];
+    const std::string on_disk =
+        (fs::path("..") / tc.autos / cut.vehicle().filename() / left[0]).string();
     EXPECT_NE(result.err.find(on_disk + kept_here + "\n"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(cut.addon() / on_disk), kOriginalModel) << "mv " << on_disk << " finds nothing";
     EXPECT_NE(result.err.find(": Input/output error"), std::string::npos) << result.err;
@@ -164,7 +164,7 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Install, PutBack,
-    testing::Values(PutBackCase{"AsTheCommandLinesWriteThem", "Autos", "Tarven_R76_Zivil_ZT9.mox"},
+    testing::Values(PutBackCase{"AsTheCommandLinesWriteThem", "Autos", kModelName},
                     PutBackCase{"InOtherLetterCase", "AUTOS", "tarven_r76_zivil_zt9.MOX"}),
     [](const testing::TestParamInfo<PutBackCase>& param) {
       return std::string(param.param.name);

@@ -20,17 +20,6 @@ namespace {
 
 constexpr Variant kInstalled = Variant::kZivil;
 
-enum class Holds { kOld, kNew, kAbsent, kBroken };
-
-Holds HeldIn(const fs::path& file, const std::string& old_bytes,
-             const std::string& new_bytes) {
-  if (!fs::exists(fs::symlink_status(file))) return Holds::kAbsent;
-  const std::string bytes = ReadFile(file);
-  if (bytes == old_bytes) return Holds::kOld;
-  if (bytes == new_bytes) return Holds::kNew;
-  return Holds::kBroken;
-}
-
 std::vector<Call> ReadCalls(const fs::path& note) {
   std::vector<Call> calls;
   std::ifstream in(note);
@@ -152,7 +141,7 @@ std::string ShownFile(const std::string& path) {
   if (name.rfind("Tarven_R76_Zivil_ZT9.mox", 0) == 0) return kModelShown;
   if (name.rfind("License.ptx", 0) == 0) return kLicenceShown;
   if (path.find("QVL_Tarven") != std::string::npos) {
-    return "files\\ZT9\\QVL_Tarven\\" + name;
+    return kDesignsShown + name;
   }
   return "";
 }
@@ -211,19 +200,19 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
     const ChildResult result = RunStarted(launch);
     const std::vector<Call> calls = injector.struck(note);
 
-    const Holds model = HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled));
-    const Holds licence = HeldIn(game->licence(), kOriginalLicence, LicenceOf(kInstalled));
+    const Content model = ContentAt(game->model(), File::kModel, kInstalled);
+    const Content licence = ContentAt(game->licence(), File::kLicence, kInstalled);
     const bool no_model = row.before == Before::kNoModel || row.before == Before::kNeither;
     const bool no_licence = row.before == Before::kNoLicence || row.before == Before::kNeither;
-    const Holds model_before = no_model ? Holds::kAbsent : Holds::kOld;
-    const Holds licence_before = no_licence ? Holds::kAbsent : Holds::kOld;
+    const Content model_before = no_model ? Content::kAbsent : Content::kOld;
+    const Content licence_before = no_licence ? Content::kAbsent : Content::kOld;
     if (calls.empty()) {
       // Every call was made: an install like any other, which clears the
       // earlier run's files as those of a run that has ended.
       EXPECT_EQ(result.exit_status, 0) << "said: " << result.err << "\nshown: " << result.out;
       EXPECT_EQ(result.err, "");
-      EXPECT_EQ(model, Holds::kNew);
-      EXPECT_EQ(licence, Holds::kNew);
+      EXPECT_EQ(model, Content::kNew);
+      EXPECT_EQ(licence, Content::kNew);
       EXPECT_EQ(game->Strangers(), std::vector<std::string>{});
       break;
     }
@@ -235,12 +224,12 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
       break;
     }
 
-    EXPECT_TRUE(model == model_before || model == Holds::kNew)
+    EXPECT_TRUE(model == model_before || model == Content::kNew)
         << "the model is lost or half written";
-    EXPECT_TRUE(licence == licence_before || licence == Holds::kNew)
+    EXPECT_TRUE(licence == licence_before || licence == Content::kNew)
         << "the licence is lost or half written";
-    const bool switched = model == Holds::kNew && licence == Holds::kNew;
-    const bool mixed = (model == Holds::kNew) != (licence == Holds::kNew);
+    const bool switched = model == Content::kNew && licence == Content::kNew;
+    const bool mixed = (model == Content::kNew) != (licence == Content::kNew);
     // Not for errors, which the install may ignore and then succeed; nor
     // for Ctrl+C on Windows, where the console's own thread delivers it
     // while the install goes on, which may finish the switch first.
@@ -253,7 +242,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
     if (mixed) {
       ++instants;
       const bool between = row.cut == Cut::kKill && call.name == "Replace" &&
-                           ShownFile(call.path) == kLicenceShown && model == Holds::kNew;
+                           ShownFile(call.path) == kLicenceShown && model == Content::kNew;
       EXPECT_TRUE(between) << "the vehicle holds two designs";
     }
 
@@ -309,8 +298,8 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
     const ChildResult next = RunStarted(again);
     EXPECT_EQ(next.exit_status, 0) << next.err << next.out;
     EXPECT_EQ(next.err, "");
-    EXPECT_EQ(HeldIn(game->model(), kOriginalModel, ModelOf(kInstalled)), Holds::kNew);
-    EXPECT_EQ(HeldIn(game->licence(), kOriginalLicence, LicenceOf(kInstalled)), Holds::kNew);
+    EXPECT_EQ(ContentAt(game->model(), File::kModel, kInstalled), Content::kNew);
+    EXPECT_EQ(ContentAt(game->licence(), File::kLicence, kInstalled), Content::kNew);
     EXPECT_EQ(game->Strangers(), std::vector<std::string>{})
         << "the next install left what was left";
     if (testing::Test::HasFailure()) break;
