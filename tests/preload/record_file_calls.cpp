@@ -1,6 +1,6 @@
 // Loaded into the native program under test with LD_PRELOAD: makes each call
-// that writes into a file, flushes one, or renames, links or removes one,
-// and when it succeeded notes it, in order, as a line "CALL PATH [PATH]" in
+// that writes into a file, flushes one or renames one, and when it
+// succeeded notes it, in order, as a line "CALL PATH [PATH]" in
 // the file SWITCHER_CALL_LOG names (a write as "write", a flush as "fsync").
 // Paths are made absolute; a descriptor is named by the file it is open on.
 // The durability test reads the order of writes, flushes and renames.
@@ -75,12 +75,12 @@ void NoteFd(const char* call, int fd) {
   Note(line);
 }
 
-// "CALL FROM [TO]\n" in `line`.
+// "CALL FROM TO\n" in `line`.
 void Line(char* line, std::size_t room, const char* call, int from_fd, const char* from,
           int to_fd, const char* to) {
   Add(line, room, call);
   AddPath(line, room, from_fd, from);
-  if (to != nullptr) AddPath(line, room, to_fd, to);
+  AddPath(line, room, to_fd, to);
   Add(line, room, "\n");
 }
 
@@ -153,23 +153,4 @@ extern "C" int renameat2(int from_fd, const char* from, int to_fd, const char* t
   Line(line, sizeof line, "rename", from_fd, from, to_fd, to);
   using Call = int (*)(int, const char*, int, const char*, unsigned);
   return Noted(Real<Call>("renameat2")(from_fd, from, to_fd, to, flags), [&] { Note(line); });
-}
-
-extern "C" int link(const char* from, const char* to) {
-  char line[16384] = "";
-  Line(line, sizeof line, "link", AT_FDCWD, from, AT_FDCWD, to);
-  return Noted(Real<int (*)(const char*, const char*)>("link")(from, to), [&] { Note(line); });
-}
-
-extern "C" int linkat(int from_fd, const char* from, int to_fd, const char* to, int flags) {
-  char line[16384] = "";
-  Line(line, sizeof line, "link", from_fd, from, to_fd, to);
-  using Call = int (*)(int, const char*, int, const char*, int);
-  return Noted(Real<Call>("linkat")(from_fd, from, to_fd, to, flags), [&] { Note(line); });
-}
-
-extern "C" int unlink(const char* path) {
-  char line[16384] = "";
-  Line(line, sizeof line, "unlink", AT_FDCWD, path, AT_FDCWD, nullptr);
-  return Noted(Real<int (*)(const char*)>("unlink")(path), [&] { Note(line); });
 }
