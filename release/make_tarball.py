@@ -47,7 +47,8 @@ def main():
         ("LIESMICH.txt", liesmich.read_bytes(), 0o644),
     ]
     with open(out, "wb") as raw, \
-            gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0, compresslevel=9) as packed, \
+            gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0,
+                          compresslevel=9) as packed, \
             tarfile.open(fileobj=packed, mode="w", format=tarfile.USTAR_FORMAT) as archive:
         for name, data, mode in members:
             archive.addfile(entry(name, len(data), mode), io.BytesIO(data))

@@ -94,9 +94,15 @@ median_ms() {
 }
 ms_list() { printf '%s\n' "$@" | awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1000 }'; }
 met() { awk "BEGIN { print ($1) ? \"met\" : \"NOT met\" }"; }  # a comparison of numbers
+# Prints the ratio just measured against its target, under LABEL.
+show_ratio() {
+  printf '  %-38s %s   (target within 1.1x: %s)\n' "$1" "$ratio" "$(met "$ratio <= 1.1")"
+}
 
 install_native() { "$program" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"; }
-install_wine() { wine "$exe_dir/DesignSwitcherNoPause.exe" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"; }
+install_wine() {
+  wine "$exe_dir/DesignSwitcherNoPause.exe" <"$place/road.txt" >/dev/null 2>>"$place/errors.log"
+}
 install_native_unflushed() { LD_PRELOAD=$no_flush install_native; }
 install_wine_unflushed() { LD_PRELOAD=$no_flush install_wine; }
 copy_with_cp() { cp "$model_from" "$model_to" && cp "$licence_from" "$licence_to"; }
@@ -151,7 +157,7 @@ echo "Install road, 256 MiB model + 64 MiB licence texture, warm page cache,"
 echo "in $place ($(findmnt -no FSTYPE -T "$place" 2>/dev/null || echo '?')), $runs runs each:"
 compare_with_cp "$runs" install_native DesignSwitcherNoPause \
   copy_with_cp_and_sync "cp of the two files, then sync"
-echo "  ratio program/(cp and sync)            $ratio   (target within 1.1x: $(met "$ratio <= 1.1"))"
+show_ratio "ratio program/(cp and sync)"
 echo " Without the flushes, against cp alone:"
 compare_with_cp "$runs" install_native_unflushed "DesignSwitcherNoPause, no flushes" \
   copy_with_cp "cp of the two files"
@@ -167,7 +173,9 @@ printf '  %-28s %6s KiB\n' "100 bytes + 50 bytes" "$(peak_rss)"
 echo "Start to first prompt, pauses compiled out, empty input, median of $prompt_runs:"
 prompt_times=()
 "$program" </dev/null >/dev/null || true
-for ((i = 0; i < prompt_runs; i++)); do timed prompt_times "$program" </dev/null >/dev/null || true; done
+for ((i = 0; i < prompt_runs; i++)); do
+  timed prompt_times "$program" </dev/null >/dev/null || true
+done
 printf '  %-28s %8s ms\n' "native" "$(median_ms "${prompt_times[@]}")"
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
@@ -190,7 +198,7 @@ echo "The .exe's install road under Wine, against its start-up alone followed"
 echo "by cp and sync, $wine_runs runs each:"
 compare_with_cp "$wine_runs" install_wine DesignSwitcherNoPause.exe \
   start_wine_then_cp_and_sync "start-up, then cp and sync"
-echo "  ratio                                  $ratio   (target within 1.1x: $(met "$ratio <= 1.1"))"
+show_ratio "ratio"
 echo " Without the flushes, against the start-up followed by cp alone:"
 compare_with_cp "$wine_runs" install_wine_unflushed "DesignSwitcherNoPause.exe, no flushes" \
   start_wine_then_cp "start-up, then cp"
@@ -215,4 +223,4 @@ echo "The install road on XFS (reflink=1, a sparse image in build/), where the"
 echo "kernel's copy shares the design's blocks, $runs runs each:"
 compare_with_cp "$runs" install_native DesignSwitcherNoPause \
   copy_with_reflink_and_sync "cp --reflink=always, then sync"
-echo "  ratio program/(cp --reflink and sync)   $ratio   (target within 1.1x: $(met "$ratio <= 1.1"))"
+show_ratio "ratio program/(cp --reflink and sync)"
