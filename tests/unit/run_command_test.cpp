@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
+#include "tests/unit/working_folder.h"
 
 namespace {
 
@@ -34,22 +35,15 @@ const NearMiss kNearMisses[] = {
 class NearMissLine : public testing::TestWithParam<NearMiss> {};
 
 TEST_P(NearMissLine, IsRefusedAndDoesNothing) {
-  const fs::path before = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("switcher-run-" + std::string(GetParam().name));
-  fs::create_directories(folder);
-  fs::current_path(folder);
+  const unit::WorkingFolder folder("run-" + std::string(GetParam().name));
   std::ofstream("source.mox") << "design";
 
   testing::internal::CaptureStderr();
   const bool ran = interpreter::RunCommand(GetParam().line);
   const std::string said = testing::internal::GetCapturedStderr();
 
-  const bool copied = fs::exists("copied.mox");
-  fs::current_path(before);
-  fs::remove_all(folder);
   EXPECT_FALSE(ran);
-  EXPECT_FALSE(copied);
+  EXPECT_FALSE(fs::exists("copied.mox"));
   EXPECT_NE(said.find("The syntax of the command is incorrect."), std::string::npos)
       << said;
 }
