@@ -103,7 +103,9 @@ TEST_P(CopyContents, WritesEveryByteOrFails) {
   CloseHandle(in);
   CloseHandle(out);
   EXPECT_EQ(error, tc.error);
-  if (error != 0) EXPECT_FALSE(reading) << "the write failed, not the read";
+  if (error != 0) {
+    EXPECT_FALSE(reading) << "the write failed, not the read";
+  }
   EXPECT_EQ(Read(folder / L"out"), tc.whole ? bytes : "");
 }
 
