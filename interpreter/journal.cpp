@@ -73,10 +73,9 @@ bool Fail(std::string_view shown, Error error, const PathChar* path) {
 // ---- Preparing ------------------------------------------------------------------
 
 // Tries the side names of `file` with `extension` in turn, each written
-// into `name`, and calls `make` for each until it finds one free: returns
-// what `make` returned for the first name not taken, or NameTaken when
-// every name is. A taken name is only stepped over: it may hold an earlier
-// run's file.
+// into `name`, calling `make` for each until one is not taken, and returns
+// what `make` returned last: a taken name is stepped over, never written,
+// since it may hold an earlier run's file. TooLong when a name does not fit.
 template <typename Make>
 Error AtFreeSideName(const PathChar* file, const char* extension, PathChar* name,
                      Make make) {
@@ -159,9 +158,9 @@ Error KeepOldAside(Copy& copy) {
   });
 }
 
-// Removes the side files the copy still owns, the old file kept aside and,
-// unless it has taken the destination's place, the temporary, and marks the
-// copy settled. Async-signal-safe.
+// Removes the side files the copy still owns (the old file kept aside, and
+// the temporary until it has taken the destination's place) and marks the
+// copy settled; a settled copy owns none. Async-signal-safe.
 void RemoveSideFiles(Copy& copy) {
   if (copy.stage == Stage::kSettled) return;
   if (copy.kept) calls::Remove(copy.aside);

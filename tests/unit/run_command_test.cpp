@@ -27,7 +27,8 @@ const NearMiss kNearMisses[] = {
     {"CopyWithoutNul", "COPY \"source.mox\" \"copied.mox\""},
     {"CopyUnquoted", "COPY source.mox copied.mox > NUL"},
     {"CopyLowerCase", "copy \"source.mox\" \"copied.mox\" > NUL"},
-    {"CopyThenAnother", "COPY \"source.mox\" \"copied.mox\" > NUL & COPY \"source.mox\" \"copied.mox\""},
+    {"CopyThenAnother",
+     "COPY \"source.mox\" \"copied.mox\" > NUL & COPY \"source.mox\" \"copied.mox\""},
     {"CopyToThree", "COPY \"source.mox\" \"copied.mox\" \"more.mox\" > NUL"},
     {"CallWithMore", "CALL \"source.mox\" & COPY \"source.mox\" \"copied.mox\""},
 };
