@@ -37,7 +37,7 @@ bool IsYes(int language) {
   return c == keys[0] || c == keys[1];
 }
 
-void OpenConsole() { platform::PrepareTerminal(); }
+void OpenConsole() { platform::PrepareWrites(); }
 
 void Show(const char* text) {
   // Each text reaches the console at once and in one piece, whatever the

@@ -23,7 +23,8 @@ const Texts& InLanguage(const Texts (&table)[2], int language) {
 // Whether `c` is a yes key of the language: Y or y, in German J or j.
 bool IsYes(int language);
 
-// Readies the console for the dialogue; call once before anything is shown.
+// Sets how the process's writes behave (platform/terminal.h); call once
+// before anything is shown.
 void OpenConsole();
 
 // Writes the text to standard output exactly as given.

@@ -14,7 +14,7 @@ bool RunCommand(const char* command_line) {
     case Command::Kind::kPause:
       return platform::WaitForKey(command_line);
     case Command::Kind::kCopy:
-      return CopyIntoInstall(command.path, command.destination);
+      return Prepare(command.path, command.destination);
     case Command::Kind::kCall:
       return platform::OpenPicture(command.path, command_line);
     case Command::Kind::kOther:

@@ -72,19 +72,31 @@ bool Fail(std::string_view shown, Error error, const PathChar* path) {
 
 // ---- Preparing ------------------------------------------------------------------
 
+// Tries the side names of `file` with `extension` in turn, each written
+// into `name`, calling `make` for each until one is not taken, and returns
+// what `make` returned last: a taken name is stepped over, never written,
+// since it may hold an earlier run's file. TooLong when a name does not fit.
+template <typename Make>
+Error AtFreeSideName(const PathChar* file, const char* extension, PathChar* name,
+                     Make make) {
+  Error error = platform::TooLong();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (!SideName(file, calls::OwnId(), attempt, extension, name)) {
+      return platform::TooLong();
+    }
+    error = make();
+    if (!platform::NameTaken(error)) break;
+  }
+  return error;
+}
+
 // Creates the copy's temporary under the first free side name and records
 // it, so that an interruption removes it.
 Error CreateTemporary(Copy& copy, Handle& out) {
   const Held held;
-  Error error = platform::TooLong();
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (!SideName(copy.destination, calls::OwnId(), attempt, "tmp",
-                  copy.temporary)) {
-      return platform::TooLong();
-    }
-    error = calls::CreateNew(copy.temporary, copy.destination, out);
-    if (!platform::NameTaken(error)) break;
-  }
+  const Error error = AtFreeSideName(copy.destination, "tmp", copy.temporary, [&] {
+    return calls::CreateNew(copy.temporary, copy.destination, out);
+  });
   if (error == 0) {
     copy.kept = false;
     copy.stage = Stage::kWriting;
@@ -133,69 +145,34 @@ Error CopyAside(Copy& copy) {
 // name "….old": a second hard link, or where there are none, a copy.
 // Recorded, so that it goes if the install does not finish.
 Error KeepOldAside(Copy& copy) {
-  Error error = platform::TooLong();
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (!SideName(copy.destination, calls::OwnId(), attempt, "old",
-                  copy.aside)) {
-      return platform::TooLong();
-    }
+  return AtFreeSideName(copy.destination, "old", copy.aside, [&] {
+    Error error = 0;
     {
       const Held held;
       error = calls::Link(copy.destination, copy.aside);
       copy.kept = error == 0;
     }
-    if (platform::NotFound(error)) return 0;  // no old file: nothing to keep
+    if (platform::NotFound(error)) return Error{0};  // no old file: nothing to keep
     if (platform::LinksUnsupported(error)) error = CopyAside(copy);
-    if (!platform::NameTaken(error)) return error;
-  }
-  return error;
+    return error;
+  });
+}
+
+// Removes the side files the copy still owns (the old file kept aside, and
+// the temporary until it has taken the destination's place) and marks the
+// copy settled; a settled copy owns none. Async-signal-safe.
+void RemoveSideFiles(Copy& copy) {
+  if (copy.stage == Stage::kSettled) return;
+  if (copy.kept) calls::Remove(copy.aside);
+  if (copy.stage != Stage::kSwitched) calls::Remove(copy.temporary);
+  copy.kept = false;
+  copy.stage = Stage::kSettled;
 }
 
 // Removes what the copy being prepared made, which failed.
 void DiscardLast() {
   const Held held;
-  Copy& copy = journal.copies[--journal.count];
-  if (copy.kept) calls::Remove(copy.aside);
-  calls::Remove(copy.temporary);
-  copy.kept = false;
-  copy.stage = Stage::kSettled;
-}
-
-// Writes the copy of `source_written` beside `destination_written`, flushed,
-// keeps the old file aside and makes every check that can refuse the copy.
-// The destination is not touched.
-bool Prepare(std::string_view source_written, std::string_view destination_written) {
-  // Kept though a row has two COPY lines: a third must not write past them.
-  if (journal.count == kMostCopies) {
-    return Fail(destination_written, platform::NoRoom(), nullptr);
-  }
-  Handle in{};
-  Error error = platform::SystemPath(source_written, source);
-  if (error == 0) error = calls::OpenSource(source, in);
-  if (error != 0) return Fail(source_written, error, source);
-
-  Copy& copy = journal.copies[journal.count];
-  copy.shown = destination_written;
-  Handle out{};
-  error = platform::SystemPath(destination_written, copy.destination);
-  if (error == 0) error = calls::CheckDestination(copy.destination);
-  if (error == 0) error = CreateTemporary(copy, out);
-  if (error != 0) {
-    calls::Close(in);
-    return Fail(destination_written, error, copy.destination);
-  }
-  bool reading = false;
-  error = CopyFlushed(in, out, reading);
-  if (error == 0) error = calls::AwaitReplaceable(copy.destination);
-  if (error == 0) error = KeepOldAside(copy);
-  if (error != 0) {
-    DiscardLast();
-    return reading ? Fail(source_written, error, source)
-                   : Fail(destination_written, error, copy.destination);
-  }
-  const Held held;
-  copy.stage = Stage::kReady;
-  return true;
+  RemoveSideFiles(journal.copies[--journal.count]);
 }
 
 // ---- Switching, settling ----------------------------------------------------------
@@ -228,12 +205,11 @@ void Undo(bool report) {
         platform::Report(copy.shown, error, copy.destination);
         if (copy.kept) platform::ReportKeptAside(copy.shown, copy.destination, copy.aside);
       }
-    } else if (copy.stage != Stage::kSettled) {
-      if (copy.kept) calls::Remove(copy.aside);
-      calls::Remove(copy.temporary);
+      // The old file is back in its place, or stays where it lies for the
+      // player: either way it is not removed.
+      copy.kept = false;
     }
-    copy.kept = false;
-    copy.stage = Stage::kSettled;
+    RemoveSideFiles(copy);
   }
 }
 
@@ -241,11 +217,8 @@ void Undo(bool report) {
 // cannot be removed now is cleared by the next install.
 void LetGo() {
   for (int i = 0; i < journal.count; ++i) {
-    Copy& copy = journal.copies[i];
     const Held held;
-    if (copy.kept) calls::Remove(copy.aside);
-    copy.kept = false;
-    copy.stage = Stage::kSettled;
+    RemoveSideFiles(journal.copies[i]);
   }
 }
 
@@ -295,7 +268,6 @@ void ClearLeftovers() {
   for (int i = 0; i < journal.count; ++i) {
     const PathChar* destination = journal.copies[i].destination;
     const std::size_t name = platform::FolderOf(destination, platform::kSeparator, folder);
-    if (name == 0) continue;  // a path always names its folder here
     std::size_t length = 0;
     platform::Append(leftover, kPathRoom, length, folder);
     Clearing clearing = {destination + name, length};
@@ -313,6 +285,41 @@ void BeginInstall() {
     journal.open = true;
   }
   platform::CatchInterruptions(Settle);
+}
+
+bool Prepare(std::string_view source_written, std::string_view destination_written) {
+  // DS runs two COPY lines; a third must not write past the journal.
+  if (journal.count == kMostCopies) {
+    platform::ReportLine("COPY refused: an install replaces two files at most.");
+    return false;
+  }
+  Handle in{};
+  Error error = platform::SystemPath(source_written, source);
+  if (error == 0) error = calls::OpenSource(source, in);
+  if (error != 0) return Fail(source_written, error, source);
+
+  Copy& copy = journal.copies[journal.count];
+  copy.shown = destination_written;
+  Handle out{};
+  error = platform::SystemPath(destination_written, copy.destination);
+  if (error == 0) error = calls::CheckDestination(copy.destination);
+  if (error == 0) error = CreateTemporary(copy, out);
+  if (error != 0) {
+    calls::Close(in);
+    return Fail(destination_written, error, copy.destination);
+  }
+  bool reading = false;
+  error = CopyFlushed(in, out, reading);
+  if (error == 0) error = calls::AwaitReplaceable(copy.destination);
+  if (error == 0) error = KeepOldAside(copy);
+  if (error != 0) {
+    DiscardLast();
+    return reading ? Fail(source_written, error, source)
+                   : Fail(destination_written, error, copy.destination);
+  }
+  const Held held;
+  copy.stage = Stage::kReady;
+  return true;
 }
 
 bool EndInstall(bool keep) {
@@ -336,10 +343,6 @@ bool EndInstall(bool keep) {
   }
   platform::StopCatchingInterruptions();
   return switched;
-}
-
-bool CopyIntoInstall(std::string_view source, std::string_view destination) {
-  return Prepare(source, destination);
 }
 
 }  // namespace interpreter

@@ -14,11 +14,11 @@ void BeginInstall();
 // beside the destination under a side name and flushed, the old file kept
 // aside, every check that can refuse it made. The destination itself does
 // not change yet. Called only between BeginInstall and EndInstall, as DS
-// brackets every COPY line; a copy beyond the install's two is refused. On
-// failure standard error names the file that failed, as the command line
-// names it, and why, in the system's words:
+// brackets every COPY line. On failure standard error names the file that
+// failed, as the command line names it, and why, in the system's words:
 //   files\ZT9\QVL_Tarven\TarvenTaskUnit.mox: The system cannot find the path specified.
-bool CopyIntoInstall(std::string_view source, std::string_view destination);
+// A third copy in one install is refused, with a line that says so.
+bool Prepare(std::string_view source, std::string_view destination);
 
 // With `keep`, puts every prepared copy in its place, one right after the
 // other, and lets the old files go; a copy that cannot take its place is

@@ -15,9 +15,8 @@ bool NameTaken(Error error);
 bool NotFound(Error error);
 // The file system has no hard links (FAT, exFAT).
 bool LinksUnsupported(Error error);
-// A path that does not fit kPathRoom; an install with no room for a copy.
+// A path that does not fit kPathRoom.
 Error TooLong();
-Error NoRoom();
 
 // ---- Processes, folders -------------------------------------------------------
 

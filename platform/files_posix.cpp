@@ -51,7 +51,6 @@ bool LinksUnsupported(Error error) {
   return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
 }
 Error TooLong() { return ENAMETOOLONG; }
-Error NoRoom() { return ENOMEM; }
 
 unsigned long OwnId() { return static_cast<unsigned long>(getpid()); }
 

@@ -32,7 +32,6 @@ bool LinksUnsupported(Error error) {
   return error != 0 && !NameTaken(error) && !NotFound(error);
 }
 Error TooLong() { return ERROR_FILENAME_EXCED_RANGE; }
-Error NoRoom() { return ERROR_NOT_ENOUGH_MEMORY; }
 
 unsigned long OwnId() { return GetCurrentProcessId(); }
 

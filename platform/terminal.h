@@ -1,17 +1,18 @@
-// The player's terminal (a console on Windows) as the dialogue needs it from
-// the system: readied once, slept in for the pauses, and waited on for a key.
+// What the dialogue needs from the system around the player's terminal (a
+// console on Windows): how the process's writes behave, set once; sleeping
+// for the pauses; and waiting for a key.
 #pragma once
 
 namespace platform {
 
-// Readies the process for the dialogue; called once before anything is
+// Sets how the process's writes behave; called once before anything is
 // shown. On POSIX it only sets signal dispositions: SIGPIPE and SIGXFSZ are
 // ignored (unless whoever started the program changed them), so that a
 // closed output or a file size limit shows as a failed write rather than
 // ending the program mid-install; a viewer it starts gets them back at their
 // defaults. On Windows it makes standard output binary (no CR added before
 // each LF) and fully buffered, each text flushed whole.
-void PrepareTerminal();
+void PrepareWrites();
 
 // Sleeps for the dialogue's pauses.
 void SleepMs(unsigned milliseconds);

@@ -57,7 +57,7 @@ void WaitForKeyOnTerminal() {
 
 // A screen closed early (a pipe into `head`) must not cut an install short,
 // and a file size limit shows as a failed write, as a full disk does.
-void PrepareTerminal() {
+void PrepareWrites() {
   sigemptyset(&changed_signals);
   for (int signal_number : {SIGPIPE, SIGXFSZ}) {
     struct sigaction previous = {};

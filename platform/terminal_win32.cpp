@@ -9,7 +9,7 @@
 
 namespace platform {
 
-void PrepareTerminal() {
+void PrepareWrites() {
   // In text mode the runtime would turn every line end into CR LF.
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);

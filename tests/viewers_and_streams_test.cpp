@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,54 +160,30 @@ TEST(Viewers, NeverFoundThroughARelativePathEntry) {
   }
 }
 
-// ---- copies that are refused or fail ---------------------------------------
+// ---- a FIFO as source -------------------------------------------------------
 
-struct Refusal {
-  std::string name;
-  std::function<void(GameFolder&, ChildLaunch&)> prepare;
-  std::string error;
-};
-
-void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
-
-std::vector<Refusal> Refusals() {
-  return {
-      // Opening a FIFO for reading would wait for a writer forever. The
-      // error names the design's file: it is what is wrong.
-      {"SourceIsAFifo",
-       [](GameFolder& game, ChildLaunch&) {
-         const fs::path source = game.designs() / "TarvenZivil.mox";
-         fs::remove(source);
-         ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
-       },
-       "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox: Access is denied.\n"},
-  };
-}
-
-class Refused : public testing::TestWithParam<Refusal> {};
-
-TEST_P(Refused, BothFilesStayAsTheyWere) {
+// The design's model is a FIFO, which opening for reading would wait on for
+// a writer forever: the install fails at once, the error names the design's
+// file, as it is what is wrong, and both vehicle files stay as they were.
+TEST(FifoAsSource, IsRefusedAndBothFilesStayAsTheyWere) {
   GameFolder game;
+  const fs::path source = game.designs() / "TarvenZivil.mox";
+  fs::remove(source);
+  ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = EnglishRoadInput(Variant::kZivil);
   launch.timeout_seconds = 20;
-  GetParam().prepare(game, launch);
 
   const ChildResult result = RunChild(launch);
 
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Copy::kFailed));
-  EXPECT_EQ(result.err, GetParam().error);
+  EXPECT_EQ(result.err, "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox: Access is denied.\n");
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
   EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
   EXPECT_EQ(game.VehicleListing(), kVehicleFiles);
 }
-
-INSTANTIATE_TEST_SUITE_P(Copy, Refused, testing::ValuesIn(Refusals()),
-                         [](const testing::TestParamInfo<Refusal>& run) {
-                           return run.param.name;
-                         });
 
 // ---- a screen that closes early --------------------------------------------
 

@@ -1,138 +1,21 @@
-// The Windows layer's file helpers, each on its own: full paths, waiting for
-// a file in use and nothing else, a link whose name is taken, a flush that
-// fails, and a copy whose writes come back short.
+// The Windows file calls, each on its own: a link whose name is taken, a
+// flush that fails, and a copy whose writes come back short.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
-#include <vector>
 
 #include "platform/files.h"
 #include "platform/files_win32.h"
-#include "platform/in_use_win32.h"
-#include "platform/paths_win32.h"
 #include "tests/unit/win32_test_folder.h"
 
 namespace {
 
-using platform::kPathRoom;
 using unit::Folder;
 using unit::Read;
 using unit::Write;
-
-std::wstring CurrentFolder() {
-  wchar_t folder[MAX_PATH];
-  const DWORD n = GetCurrentDirectoryW(MAX_PATH, folder);
-  std::wstring text(folder, n);
-  if (!text.empty() && text.back() != L'\\') text += L'\\';
-  return text;
-}
-
-// ---- FullPath ----------------------------------------------------------------
-
-struct PathCase {
-  const char* name;
-  std::string written;
-  std::wstring full;  // empty: refused
-};
-
-void PrintTo(const PathCase& tc, std::ostream* os) { *os << tc.name; }
-
-std::vector<PathCase> PathCases() {
-  const std::wstring here = L"\\\\?\\" + CurrentFolder();
-  std::wstring parent = CurrentFolder();
-  parent.pop_back();
-  parent = L"\\\\?\\" + parent.substr(0, parent.find_last_of(L'\\') + 1);
-  return {
-      {"Relative", "files\\ZT9\\TarvenZivil.mox", here + L"files\\ZT9\\TarvenZivil.mox"},
-      {"UpToTheParent", "..\\Autos\\Tarven.mox", parent + L"Autos\\Tarven.mox"},
-      {"AlreadyPrefixed", "\\\\?\\C:\\Games\\Autos\\x.mox", L"\\\\?\\C:\\Games\\Autos\\x.mox"},
-      {"Share", "\\\\server\\share\\Autos\\x.mox", L"\\\\?\\UNC\\server\\share\\Autos\\x.mox"},
-      {"NonAscii", "\xC3\x9C" "bung\\x.mox", here + L"\u00DC" L"bung\\x.mox"},
-      {"Empty", "", L""},
-      {"NotUtf8", "files\\\xFF.mox", L""},
-      {"LongerThanAnyPath", "C:\\" + std::string(kPathRoom, 'x'), L""},
-      // Fits the call, but not once the prefix is added.
-      {"NoRoomForThePrefix", "C:\\" + std::string(kPathRoom - 5, 'x'), L""},
-  };
-}
-
-class FullPath : public testing::TestWithParam<PathCase> {};
-
-TEST_P(FullPath, IsMadeFullAndPrefixedOrRefused) {
-  const PathCase& tc = GetParam();
-  std::vector<wchar_t> path(kPathRoom);
-  std::vector<wchar_t> scratch(kPathRoom);
-
-  const DWORD error = platform::FullPath(tc.written, path.data(), scratch.data());
-
-  if (tc.full.empty()) {
-    EXPECT_NE(error, 0u);
-  } else {
-    ASSERT_EQ(error, 0u);
-    EXPECT_EQ(std::wstring(path.data()), tc.full);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Win32, FullPath, testing::ValuesIn(PathCases()),
-                         [](const testing::TestParamInfo<PathCase>& param) {
-                           return std::string(param.param.name);
-                         });
-
-// ---- waiting for a file in use ---------------------------------------------------
-
-struct PatienceCase {
-  const char* name;
-  std::vector<DWORD> outcomes;  // what each try returns; the last one repeats
-  std::size_t tries;            // how many tries are made
-  DWORD result;
-  DWORD paused;  // milliseconds paused in all
-};
-
-void PrintTo(const PatienceCase& tc, std::ostream* os) { *os << tc.name; }
-
-const PatienceCase kPatienceCases[] = {
-    {"DoneAtOnce", {0}, 1, 0, 0},
-    {"AMissingFolderIsNotInUse", {ERROR_PATH_NOT_FOUND}, 1, ERROR_PATH_NOT_FOUND, 0},
-    {"AMissingFileIsNotInUse", {ERROR_FILE_NOT_FOUND}, 1, ERROR_FILE_NOT_FOUND, 0},
-    {"AFullDiskIsNotInUse", {ERROR_DISK_FULL}, 1, ERROR_DISK_FULL, 0},
-    {"AMomentsSharingViolation",
-     {ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, 0}, 3, 0, 30},
-    {"AMomentsAccessDenied", {ERROR_ACCESS_DENIED, 0}, 2, 0, 10},
-    {"InUseThenAnotherFailure",
-     {ERROR_SHARING_VIOLATION, ERROR_PATH_NOT_FOUND}, 2, ERROR_PATH_NOT_FOUND, 10},
-    // 10 + 20 + ... + 640 ms, then the rest of the two seconds.
-    {"InUseThroughout", {ERROR_SHARING_VIOLATION}, 9, ERROR_SHARING_VIOLATION, 2000},
-};
-
-class Patience : public testing::TestWithParam<PatienceCase> {};
-
-DWORD paused_in_all = 0;
-void WINAPI CountPause(DWORD milliseconds) { paused_in_all += milliseconds; }
-
-TEST_P(Patience, OnlyAFileInUseIsWaitedFor) {
-  const PatienceCase& tc = GetParam();
-  std::size_t tries = 0;
-  paused_in_all = 0;
-
-  const DWORD result = platform::Patiently(
-      [&] {
-        const std::size_t at = tries < tc.outcomes.size() ? tries : tc.outcomes.size() - 1;
-        ++tries;
-        return tc.outcomes[at];
-      },
-      CountPause);
-
-  EXPECT_EQ(result, tc.result);
-  EXPECT_EQ(tries, tc.tries);
-  EXPECT_EQ(paused_in_all, tc.paused);
-}
-
-INSTANTIATE_TEST_SUITE_P(Win32, Patience, testing::ValuesIn(kPatienceCases),
-                         [](const testing::TestParamInfo<PatienceCase>& param) {
-                           return std::string(param.param.name);
-                         });
 
 // ---- keeping a file aside, flushing ------------------------------------------------
 
@@ -183,7 +66,26 @@ BOOL WINAPI WritesNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
   return TRUE;
 }
 
-TEST(CopyContents, CarriesOnAfterAShortWrite) {
+struct WriteCase {
+  const char* name;
+  platform::WriteCall write;  // what the copy writes with
+  DWORD error;                // what the copy returns
+  bool whole;                 // the copy holds every byte; else none
+};
+
+void PrintTo(const WriteCase& tc, std::ostream* os) { *os << tc.name; }
+
+// A first write cut short is carried on from; a write that puts nothing
+// fails the copy, with the write, not the read, as what failed.
+const WriteCase kWriteCases[] = {
+    {"CarriesOnAfterAShortWrite", ShortFirstWrite, 0, true},
+    {"AWriteThatWritesNothingFails", WritesNothing, ERROR_WRITE_FAULT, false},
+};
+
+class CopyContents : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(CopyContents, WritesEveryByteOrFails) {
+  const WriteCase& tc = GetParam();
   Folder folder;
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += static_cast<char>('a' + i % 26);
@@ -195,29 +97,21 @@ TEST(CopyContents, CarriesOnAfterAShortWrite) {
   char buffer[256];
 
   bool reading = true;
-  const DWORD error = platform::CopyContents(in, out, buffer, sizeof buffer,
-                                             reading, ShortFirstWrite);
+  const DWORD error =
+      platform::CopyContents(in, out, buffer, sizeof buffer, reading, tc.write);
 
   CloseHandle(in);
   CloseHandle(out);
-  EXPECT_EQ(error, 0u);
-  EXPECT_EQ(Read(folder / L"out"), bytes);
+  EXPECT_EQ(error, tc.error);
+  if (error != 0) {
+    EXPECT_FALSE(reading) << "the write failed, not the read";
+  }
+  EXPECT_EQ(Read(folder / L"out"), tc.whole ? bytes : "");
 }
 
-TEST(CopyContents, AWriteThatWritesNothingFails) {
-  Folder folder;
-  Write(folder / L"in", "some bytes");
-  const HANDLE in = CreateFileW((folder / L"in").c_str(), GENERIC_READ, 0,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-  char buffer[256];
-
-  bool reading = true;
-  const DWORD error = platform::CopyContents(in, nullptr, buffer, sizeof buffer,
-                                             reading, WritesNothing);
-
-  CloseHandle(in);
-  EXPECT_EQ(error, static_cast<DWORD>(ERROR_WRITE_FAULT));
-  EXPECT_FALSE(reading) << "the write failed, not the read";
-}
+INSTANTIATE_TEST_SUITE_P(Win32, CopyContents, testing::ValuesIn(kWriteCases),
+                         [](const testing::TestParamInfo<WriteCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -2,7 +2,7 @@
 // names of earlier runs (temporaries ".tmp" and old files kept aside ".old",
 // named after the file and the id of the run's process), which it steps
 // over while it works and clears once it has succeeded, and only then; and
-// nothing else that lies there.
+// nothing else that lies there. And a third COPY in one install, refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,15 +16,19 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/journal.h"
 #include "platform/files.h"
+#include "tests/unit/working_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// An install of two copies, as the dialogue's: the model, then the licence.
-constexpr char kCopyModel[] = "COPY \"files\\design.mox\" \"game\\Tarven.mox\" > NUL";
-constexpr char kCopyLicence[] =
-    "COPY \"files\\design.ptx\" \"game\\License.ptx\" > NUL";
+// The install's COPY lines, run in turn: the model's, the licence's, and in
+// a row that runs a third, the model's again.
+constexpr const char* kCopyLines[] = {
+    "COPY \"files\\design.mox\" \"game\\Tarven.mox\" > NUL",
+    "COPY \"files\\design.ptx\" \"game\\License.ptx\" > NUL",
+    "COPY \"files\\design.mox\" \"game\\Tarven.mox\" > NUL",
+};
 
 // "{own}" in a name stands for this process's id.
 std::string Named(std::string name) {
@@ -37,7 +41,10 @@ struct Leftovers {
   const char* name;
   std::vector<std::string> planted;  // beside game\Tarven.mox
   bool licence_source_there;
-  bool installs;
+  // What each COPY line returns, as many as are run; the install is kept
+  // when all succeed.
+  std::vector<bool> copied;
+  const char* said;               // how standard error starts; "": it stays empty
   std::vector<std::string> stay;  // of the planted ones, those still there
 };
 
@@ -47,17 +54,17 @@ void PrintTo(const Leftovers& tc, std::ostream* os) { *os << tc.name; }
 const Leftovers kCases[] = {
     {"ThisIdsNamesAreSteppedOverThenCleared",
      {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.0.old", "Tarven.mox.~{own}.1.old"},
-     true, true, {}},
+     true, {true, true}, "", {}},
     {"AnEndedRunsFilesAreCleared",
      {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.3.old", "tarven.MOX.~0.0.old",
       "Tarven.mox.~4294967295.0.tmp"},
-     true, true, {}},
+     true, {true, true}, "", {}},
     {"OtherNamesStay",
      {"Tarven.mox.bak", "Other.mox.~0.0.tmp", "Tarven.mox.~.0.tmp",
       "Tarven.mox.~12a.0.tmp", "Tarven.mox.~0.x.old", "Tarven.mox.~0.0.tmp.keep",
       "Tarven.mox.~0.0.new", "Tarven.mo.~0.0.tmp", "Tarven.mox.~4294967296.0.tmp",
       "Tarven.mox.~00000000000.0.tmp"},
-     true, true,
+     true, {true, true}, "",
      {"Tarven.mox.bak", "Other.mox.~0.0.tmp", "Tarven.mox.~.0.tmp",
       "Tarven.mox.~12a.0.tmp", "Tarven.mox.~0.x.old", "Tarven.mox.~0.0.tmp.keep",
       "Tarven.mox.~0.0.new", "Tarven.mo.~0.0.tmp", "Tarven.mox.~4294967296.0.tmp",
@@ -66,24 +73,30 @@ const Leftovers kCases[] = {
     // model's copy is ready here; the licence's source is missing.
     {"AFailedInstallClearsNothing",
      {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.0.old"},
-     false, false,
+     false, {true, false}, "files\\design.ptx: ",
      {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.0.old"}},
     // An earlier run of this id left them under the names this run tries
     // first: they are stepped over, and with the install failed they stay.
     {"ThisIdsNamesStayWhenTheInstallFails",
      {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.0.old"},
-     false, false,
+     false, {true, false}, "files\\design.ptx: ",
      {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.0.old"}},
     {"EveryTemporaryNameTaken",
      {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.1.tmp", "Tarven.mox.~{own}.2.tmp",
       "Tarven.mox.~{own}.3.tmp", "Tarven.mox.~{own}.4.tmp", "Tarven.mox.~{own}.5.tmp",
       "Tarven.mox.~{own}.6.tmp", "Tarven.mox.~{own}.7.tmp", "Tarven.mox.~{own}.8.tmp",
       "Tarven.mox.~{own}.9.tmp"},
-     true, false,
+     true, {false, true}, "game\\Tarven.mox: ",
      {"Tarven.mox.~{own}.0.tmp", "Tarven.mox.~{own}.1.tmp", "Tarven.mox.~{own}.2.tmp",
       "Tarven.mox.~{own}.3.tmp", "Tarven.mox.~{own}.4.tmp", "Tarven.mox.~{own}.5.tmp",
       "Tarven.mox.~{own}.6.tmp", "Tarven.mox.~{own}.7.tmp", "Tarven.mox.~{own}.8.tmp",
       "Tarven.mox.~{own}.9.tmp"}},
+    // The journal has room for the install's two copies: a third is refused,
+    // and the install then changes nothing.
+    {"AThirdCopyIsRefused",
+     {},
+     true, {true, true, false}, "COPY refused: an install replaces two files at most.",
+     {}},
 };
 
 std::string Read(const fs::path& file) {
@@ -104,13 +117,9 @@ class SideNames : public testing::TestWithParam<Leftovers> {};
 
 TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
   const Leftovers& tc = GetParam();
-  const fs::path before = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("switcher-install-" + std::string(tc.name));
-  fs::remove_all(folder);
-  fs::create_directories(folder / "files");
-  fs::create_directories(folder / "game");
-  fs::current_path(folder);
+  const unit::WorkingFolder folder("install-" + std::string(tc.name));
+  fs::create_directories("files");
+  fs::create_directories("game");
   std::ofstream("files/design.mox") << "new";
   if (tc.licence_source_there) std::ofstream("files/design.ptx") << "new licence";
   std::ofstream("game/Tarven.mox") << "old";
@@ -123,65 +132,32 @@ TEST_P(SideNames, AreSteppedOverAndClearedOnlyAfterSuccess) {
 
   testing::internal::CaptureStderr();
   interpreter::BeginInstall();
-  const bool model_copied = interpreter::RunCommand(kCopyModel);
-  const bool licence_copied = interpreter::RunCommand(kCopyLicence);
-  const bool installed = interpreter::EndInstall(model_copied && licence_copied);
-  const std::string said = testing::internal::GetCapturedStderr();
-  const std::string model = Read("game/Tarven.mox");
-  const std::vector<std::string> names = Names("game");
-  std::vector<std::string> stayed_unchanged;
-  for (const std::string& name : tc.stay) {
-    if (Read(fs::path("game") / Named(name)) == Named(name)) stayed_unchanged.push_back(name);
+  std::vector<bool> copied;
+  for (std::size_t i = 0; i < tc.copied.size(); ++i) {
+    copied.push_back(interpreter::RunCommand(kCopyLines[i]));
   }
-  fs::current_path(before);
-  fs::remove_all(folder);
+  const bool keep = std::find(copied.begin(), copied.end(), false) == copied.end();
+  const bool installed = interpreter::EndInstall(keep);
+  const std::string said = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(installed, tc.installs) << said;
-  EXPECT_EQ(model, tc.installs ? "new" : "old");
+  const bool installs =
+      std::find(tc.copied.begin(), tc.copied.end(), false) == tc.copied.end();
+  EXPECT_EQ(copied, tc.copied) << said;
+  EXPECT_EQ(installed, installs) << said;
+  EXPECT_EQ(Read("game/Tarven.mox"), installs ? "new" : "old");
   std::vector<std::string> expected = {"License.ptx", "Tarven.mox"};
   for (const std::string& name : tc.stay) expected.push_back(Named(name));
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);
-  EXPECT_EQ(stayed_unchanged, tc.stay) << "a file left there was written over";
-  if (!tc.installs) {
-    EXPECT_NE(said, "") << "a failure must be reported";
+  EXPECT_EQ(Names("game"), expected);
+  for (const std::string& name : tc.stay) {
+    EXPECT_EQ(Read(fs::path("game") / Named(name)), Named(name))
+        << "a file left there was written over";
   }
-}
-
-// The journal has room for the install's two copies: a third COPY is
-// refused and reported, and the install then changes nothing.
-TEST(ThirdCopy, IsRefusedAndReported) {
-  const fs::path before = fs::current_path();
-  const fs::path folder = fs::temp_directory_path() / "switcher-third-copy";
-  fs::remove_all(folder);
-  fs::create_directories(folder / "files");
-  fs::create_directories(folder / "game");
-  fs::current_path(folder);
-  std::ofstream("files/design.mox") << "new";
-  std::ofstream("files/design.ptx") << "new licence";
-  std::ofstream("game/Tarven.mox") << "old";
-  std::ofstream("game/License.ptx") << "old licence";
-
-  testing::internal::CaptureStderr();
-  interpreter::BeginInstall();
-  const bool model_copied = interpreter::RunCommand(kCopyModel);
-  const bool licence_copied = interpreter::RunCommand(kCopyLicence);
-  const bool third_copied = interpreter::RunCommand(kCopyModel);
-  const bool installed =
-      interpreter::EndInstall(model_copied && licence_copied && third_copied);
-  const std::string said = testing::internal::GetCapturedStderr();
-  const std::string model = Read("game/Tarven.mox");
-  const std::vector<std::string> names = Names("game");
-  fs::current_path(before);
-  fs::remove_all(folder);
-
-  EXPECT_TRUE(model_copied);
-  EXPECT_TRUE(licence_copied);
-  EXPECT_FALSE(third_copied);
-  EXPECT_FALSE(installed);
-  EXPECT_EQ(said.rfind("game\\Tarven.mox: ", 0), 0u) << said;
-  EXPECT_EQ(model, "old");
-  EXPECT_EQ(names, (std::vector<std::string>{"License.ptx", "Tarven.mox"}));
+  if (*tc.said == 0) {
+    EXPECT_EQ(said, "");
+  } else {
+    EXPECT_EQ(said.rfind(tc.said, 0), 0u) << said;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, SideNames, testing::ValuesIn(kCases),

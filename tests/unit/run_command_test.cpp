@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
+#include "tests/unit/working_folder.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ const NearMiss kNearMisses[] = {
     {"CopyWithoutNul", "COPY \"source.mox\" \"copied.mox\""},
     {"CopyUnquoted", "COPY source.mox copied.mox > NUL"},
     {"CopyLowerCase", "copy \"source.mox\" \"copied.mox\" > NUL"},
-    {"CopyThenAnother", "COPY \"source.mox\" \"copied.mox\" > NUL & COPY \"source.mox\" \"copied.mox\""},
+    {"CopyThenAnother",
+     "COPY \"source.mox\" \"copied.mox\" > NUL & COPY \"source.mox\" \"copied.mox\""},
     {"CopyToThree", "COPY \"source.mox\" \"copied.mox\" \"more.mox\" > NUL"},
     {"CallWithMore", "CALL \"source.mox\" & COPY \"source.mox\" \"copied.mox\""},
 };
@@ -34,22 +36,15 @@ const NearMiss kNearMisses[] = {
 class NearMissLine : public testing::TestWithParam<NearMiss> {};
 
 TEST_P(NearMissLine, IsRefusedAndDoesNothing) {
-  const fs::path before = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("switcher-run-" + std::string(GetParam().name));
-  fs::create_directories(folder);
-  fs::current_path(folder);
+  const unit::WorkingFolder folder("run-" + std::string(GetParam().name));
   std::ofstream("source.mox") << "design";
 
   testing::internal::CaptureStderr();
   const bool ran = interpreter::RunCommand(GetParam().line);
   const std::string said = testing::internal::GetCapturedStderr();
 
-  const bool copied = fs::exists("copied.mox");
-  fs::current_path(before);
-  fs::remove_all(folder);
   EXPECT_FALSE(ran);
-  EXPECT_FALSE(copied);
+  EXPECT_FALSE(fs::exists("copied.mox"));
   EXPECT_NE(said.find("The syntax of the command is incorrect."), std::string::npos)
       << said;
 }

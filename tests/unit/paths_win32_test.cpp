@@ -1,0 +1,75 @@
+// platform::FullPath: the command lines' paths made full and prefixed, or
+// refused when they do not fit.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/paths_win32.h"
+#include "platform/system.h"
+
+namespace {
+
+using platform::kPathRoom;
+
+std::wstring CurrentFolder() {
+  wchar_t folder[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, folder);
+  std::wstring text(folder, n);
+  if (!text.empty() && text.back() != L'\\') text += L'\\';
+  return text;
+}
+
+struct PathCase {
+  const char* name;
+  std::string written;
+  std::wstring full;  // empty: refused
+};
+
+void PrintTo(const PathCase& tc, std::ostream* os) { *os << tc.name; }
+
+std::vector<PathCase> PathCases() {
+  const std::wstring here = L"\\\\?\\" + CurrentFolder();
+  std::wstring parent = CurrentFolder();
+  parent.pop_back();
+  parent = L"\\\\?\\" + parent.substr(0, parent.find_last_of(L'\\') + 1);
+  return {
+      {"Relative", "files\\ZT9\\TarvenZivil.mox", here + L"files\\ZT9\\TarvenZivil.mox"},
+      {"UpToTheParent", "..\\Autos\\Tarven.mox", parent + L"Autos\\Tarven.mox"},
+      {"AlreadyPrefixed", "\\\\?\\C:\\Games\\Autos\\x.mox", L"\\\\?\\C:\\Games\\Autos\\x.mox"},
+      {"Share", "\\\\server\\share\\Autos\\x.mox", L"\\\\?\\UNC\\server\\share\\Autos\\x.mox"},
+      {"NonAscii", "\xC3\x9C" "bung\\x.mox", here + L"\u00DC" L"bung\\x.mox"},
+      {"Empty", "", L""},
+      {"NotUtf8", "files\\\xFF.mox", L""},
+      {"LongerThanAnyPath", "C:\\" + std::string(kPathRoom, 'x'), L""},
+      // Fits the call, but not once the prefix is added.
+      {"NoRoomForThePrefix", "C:\\" + std::string(kPathRoom - 5, 'x'), L""},
+  };
+}
+
+class FullPath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(FullPath, IsMadeFullAndPrefixedOrRefused) {
+  const PathCase& tc = GetParam();
+  std::vector<wchar_t> path(kPathRoom);
+  std::vector<wchar_t> scratch(kPathRoom);
+
+  const DWORD error = platform::FullPath(tc.written, path.data(), scratch.data());
+
+  if (tc.full.empty()) {
+    EXPECT_NE(error, 0u);
+  } else {
+    ASSERT_EQ(error, 0u);
+    EXPECT_EQ(std::wstring(path.data()), tc.full);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32, FullPath, testing::ValuesIn(PathCases()),
+                         [](const testing::TestParamInfo<PathCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
