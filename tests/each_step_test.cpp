@@ -79,6 +79,44 @@ INSTANTIATE_TEST_SUITE_P(Install, EachStep, testing::ValuesIn(Rows()),
                            return param.param.name;
                          });
 
+// Another program, a virus scanner say, keeps each file the install moves or
+// removes open for a moment as the install gets to it, without sharing its
+// deletion: with hard links and without, and with an earlier run's side
+// files, which the install clears. Each install succeeds all the same, with
+// both new files and nothing left beside them. Windows only.
+struct LookRow {
+  const char* name;
+  Before before;
+  bool no_hard_links;
+};
+
+void PrintTo(const LookRow& row, std::ostream* os) { *os << row.name; }
+
+class BriefLook : public testing::TestWithParam<LookRow> {};
+
+TEST_P(BriefLook, IsWaitedOut) {
+  const LookRow& row = GetParam();
+  if (!UnderWine()) GTEST_SKIP() << "POSIX has no share modes: an open file can always go";
+  const std::vector<Call> looked = LookAtEachMoveAndRemoval(row.before, row.no_hard_links);
+  std::size_t moves = 0;
+  std::cout << row.name << ": looked at";
+  for (const Call& call : looked) {
+    moves += call.name == "Replace" ? 1 : 0;
+    std::cout << ' ' << call.name << ' ' << ShownFile(call.path);
+  }
+  std::cout << '\n';
+  EXPECT_GE(moves, 2u) << "not both new files were looked at as they were moved";
+  EXPECT_GE(looked.size() - moves, 2u) << "not both old files were looked at as they went";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, BriefLook,
+    testing::Values(LookRow{"WithHardLinks", Before::kBoth, false},
+                    LookRow{"WithoutHardLinks", Before::kBoth, true},
+                    LookRow{"WithHardLinksSideNamesTaken", Before::kSideNamesTaken, false},
+                    LookRow{"WithoutHardLinksSideNamesTaken", Before::kSideNamesTaken, true}),
+    [](const testing::TestParamInfo<LookRow>& param) { return std::string(param.param.name); });
+
 // The licence cannot take its place, and then the model cannot go back: the
 // model holds the new design, and the error says where its old content is,
 // as the player would type it to rename it back: natively the path on disk,
@@ -99,13 +137,7 @@ class PutBack : public testing::TestWithParam<PutBackCase> {};
 // are made, as the fault program counts them.
 std::pair<int, int> LicenceSwitchAndPutBack() {
   GameFolder game;
-  const std::vector<Call> calls = TraceInstall(game);
-  int licence_switch = 0;
-  for (const Call& call : calls) {
-    if (call.name == "Replace" && ShownFile(call.path) == kLicenceShown) {
-      licence_switch = call.at;
-    }
-  }
+  const int licence_switch = LicenceSwitch(TraceInstall(game));
   // Failing there, the install puts the model back: the next Replace.
   GameFolder failing;
   const std::vector<Call> after_failure = TraceInstall(
