@@ -102,7 +102,7 @@ TEST_P(BriefLook, IsWaitedOut) {
   std::cout << row.name << ": looked at";
   for (const Call& call : looked) {
     moves += call.name == "Replace" ? 1 : 0;
-    std::cout << ' ' << call.name << ' ' << ShownFile(call.path);
+    std::cout << ' ' << call.name << ' ' << call.path.substr(call.path.find_last_of("/\\") + 1);
   }
   std::cout << '\n';
   EXPECT_GE(moves, 2u) << "not both new files were looked at as they were moved";
