@@ -10,6 +10,7 @@
 // file now lies.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iostream>
 #include <utility>
 #include <string>
@@ -124,14 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
 // lines spell it, which Windows finds in any case.
 struct PutBackCase {
   const char* name;
-  // The game's folder of vehicles and the model as they are named on disk.
-  const char* autos;
-  const char* model;
+  // The game's folder of vehicles and the model are named on disk with the
+  // case of each letter swapped.
+  bool other_case;
 };
 
 void PrintTo(const PutBackCase& tc, std::ostream* os) { *os << tc.name; }
 
 class PutBack : public testing::TestWithParam<PutBackCase> {};
+
+// A name as the case says it is on disk.
+std::string OnDisk(std::string name, bool other_case) {
+  if (!other_case) return name;
+  for (char& ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    ch = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+  }
+  return name;
+}
 
 // The calls at which the licence's replacement and then the model's put-back
 // are made, as the fault program counts them.
@@ -156,10 +167,12 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   ASSERT_GT(put_back, 0) << "the model was not put back";
 
   GameFolder cut;
-  const fs::path autos = cut.vehicle().parent_path().parent_path() / tc.autos;
-  fs::rename(cut.vehicle().parent_path(), autos);
-  const fs::path vehicle = autos / cut.vehicle().filename();
-  fs::rename(vehicle / kModelName, vehicle / tc.model);
+  const fs::path autos_as_shipped = cut.vehicle().parent_path();
+  const std::string autos_name = OnDisk(autos_as_shipped.filename().string(), tc.other_case);
+  const std::string model_name = OnDisk(kModelName, tc.other_case);
+  fs::rename(autos_as_shipped, autos_as_shipped.parent_path() / autos_name);
+  const fs::path vehicle = autos_as_shipped.parent_path() / autos_name / cut.vehicle().filename();
+  fs::rename(vehicle / kModelName, vehicle / model_name);
   ChildLaunch launch = SwitcherLaunch(cut);
   launch.input = EnglishRoadInput(Variant::kZivil);
   launch.env_set.push_back("SWITCHER_FAULT=error");
@@ -168,36 +181,37 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   const ChildResult result = RunChild(launch);
 
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(ReadFile(vehicle / tc.model), ModelOf(Variant::kZivil));
+  EXPECT_EQ(ReadFile(vehicle / model_name), ModelOf(Variant::kZivil));
   EXPECT_EQ(ReadFile(vehicle / fs::relative(cut.licence(), cut.vehicle())), kOriginalLicence);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(vehicle)) {
-    if (entry.is_regular_file() && entry.path().filename() != tc.model) {
+    if (entry.is_regular_file() && entry.path().filename() != model_name) {
       left.push_back(entry.path().filename().string());
     }
   }
   ASSERT_EQ(left.size(), 1u) << "the old model is not kept";
   EXPECT_EQ(ReadFile(vehicle / left[0]), kOriginalModel);
-  const std::string kept_here = ": the old file is kept here.";
-  if (UnderWine()) {
-    EXPECT_NE(result.err.find(kVehicleShown + left[0] + kept_here + "\r\n"),
-              std::string::npos)
-        << result.err;
-  } else {
-    const std::string on_disk =
-        (fs::path("..") / tc.autos / cut.vehicle().filename() / left[0]).string();
-    EXPECT_NE(result.err.find(on_disk + kept_here + "\n"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadFile(cut.addon() / on_disk), kOriginalModel) << "mv " << on_disk << " finds nothing";
-    EXPECT_NE(result.err.find(": Input/output error"), std::string::npos) << result.err;
+  const std::string on_disk =
+      (fs::path("..") / autos_name / cut.vehicle().filename() / left[0]).string();
+  if (!UnderWine()) {
+    EXPECT_EQ(ReadFile(cut.addon() / on_disk), kOriginalModel)
+        << "mv " << on_disk << " finds nothing";
   }
-  EXPECT_EQ(result.err.find(std::string(kLicenceShown) + ": "), 0u) << result.err;
-  EXPECT_NE(result.err.find(std::string(kModelShown) + ": "), std::string::npos) << result.err;
+  // The fault program's I/O error, natively and under Wine, for each file;
+  // then where the old model lies.
+  const std::string io = "Input/output error";
+  const std::string wine_io = "I/O device error.";
+  const std::string kept = "the old file is kept here.";
+  const std::string kept_where = UnderWine() ? kVehicleShown + left[0] : on_disk;
+  EXPECT_EQ(result.err, ErrorLines({{kLicenceShown, io, wine_io},
+                                    {kModelShown, io, wine_io},
+                                    {kept_where, kept, kept}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Install, PutBack,
-    testing::Values(PutBackCase{"AsTheCommandLinesWriteThem", "Autos", kModelName},
-                    PutBackCase{"InOtherLetterCase", "AUTOS", "tarven_r76_zivil_zt9.MOX"}),
+    testing::Values(PutBackCase{"AsTheCommandLinesWriteThem", false},
+                    PutBackCase{"InOtherLetterCase", true}),
     [](const testing::TestParamInfo<PutBackCase>& param) {
       return std::string(param.param.name);
     });

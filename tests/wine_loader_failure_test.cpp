@@ -27,18 +27,24 @@ TEST(DISABLED_UnderAStandIn, ARunSucceeds) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
 }
 
+// What the loader says as it fails, word for word.
+constexpr char kLoaderWords[] =
+    "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion `ns != LM_ID_BASE || "
+    "i == nloaded' failed!\n";
+
 // The stand-in's n-th run ends as the n-th line of the file "endings"
-// beside it says; it counts its runs in the file "runs".
+// beside it says; it counts its runs in the file "runs". The loader's words
+// are in the file "loader".
 constexpr char kStandIn[] = R"(#!/bin/sh
 here=$(dirname "$0")
 runs=$(($(cat "$here/runs" 2>/dev/null || echo 0) + 1))
 echo "$runs" >"$here/runs"
 case $(sed -n "${runs}p" "$here/endings") in
   loader)
-    echo "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion \`ns != LM_ID_BASE || i == nloaded' failed!" >&2
+    cat "$here/loader" >&2
     exit 127 ;;
   loader-words-status-1)
-    echo "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion \`ns != LM_ID_BASE || i == nloaded' failed!" >&2
+    cat "$here/loader" >&2
     exit 1 ;;
   other-127)
     echo "wine: could not load kernel32.dll, status c0000135" >&2
@@ -71,6 +77,7 @@ TEST_P(LoaderFailureAtExit, RunsTheTestOnceMoreOnlyUnderWine) {
   std::string endings;
   for (const std::string& ending : row.endings) endings += ending + "\n";
   WriteFile(scratch.root() / "endings", endings);
+  WriteFile(scratch.root() / "loader", kLoaderWords);
 
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
