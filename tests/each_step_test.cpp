@@ -7,7 +7,8 @@
 // after each cut.
 //
 // Beside it, a put-back that fails: the error names where the player's old
-// file now lies.
+// file now lies; and another program's brief look at each file the install
+// moves or removes, which the install waits out.
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -28,8 +28,9 @@
 // about to move or remove is opened by another thread, sharing reading and
 // writing but not deletion, as a virus scanner looks at a file, and kept
 // open for about 0.3 s; the call is made once it is open, and noted if the
-// open succeeded. A copy counts as two calls: reading the source (struck before the copy, an
-// error there is a read error) and writing the copy (struck after it).
+// open succeeded. A copy counts as two calls: reading the source (struck
+// before the copy, an error there is a read error) and writing the copy
+// (struck after it).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
