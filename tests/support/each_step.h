@@ -108,6 +108,6 @@ std::vector<Call> TraceInstall(GameFolder& game, const std::vector<std::string>&
 // when there is none.
 int LicenceSwitch(const std::vector<Call>& calls);
 
-// The file a call is about as the command lines name it ("files\...",
-// "..\Autos\..."), or "" when the note does not say.
+// The file a call is about as the command lines name it (shown_paths.h),
+// or "" when the note does not say.
 std::string ShownFile(const std::string& path);
