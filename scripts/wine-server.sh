@@ -1,8 +1,8 @@
 #!/bin/sh
 # Usage: wine-server.sh start|stop PREFIX
-# Prepares a Wine prefix of the tests' own and keeps one Wine server running
-# for all of them, so that each run of the program starts in a fraction of a
-# second instead of one.
+# Prepares the Wine prefix PREFIX and keeps one Wine server running in it
+# until stopped, so that each run of the program there starts in a fraction
+# of a second instead of one.
 set -eu
 usage() {
   echo "usage: $0 start|stop PREFIX" >&2

@@ -123,12 +123,7 @@ TEST_P(Durability, WhatTakesAVehicleFilesPlaceIsFlushedAfterItsLastWrite) {
   if (road.without_hard_links) settings.push_back("SWITCHER_NO_HARD_LINKS=1");
   if (road.licence_replacement_fails) {
     GameFolder traced;
-    int licence_switch = 0;
-    for (const Call& call : TraceInstall(traced, settings)) {
-      if (call.name == "Replace" && ShownFile(call.path) == kLicenceShown) {
-        licence_switch = call.at;
-      }
-    }
+    const int licence_switch = LicenceSwitch(TraceInstall(traced, settings));
     ASSERT_GT(licence_switch, 0) << "no replacement of the licence was traced";
     settings.push_back("SWITCHER_FAULT=error");
     settings.push_back("SWITCHER_FAULT_AT=" + std::to_string(licence_switch));

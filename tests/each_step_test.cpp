@@ -7,9 +7,11 @@
 // after each cut.
 //
 // Beside it, a put-back that fails: the error names where the player's old
-// file now lies.
+// file now lies; and another program's brief look at each file the install
+// moves or removes, which the install waits out.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iostream>
 #include <utility>
 #include <string>
@@ -79,6 +81,44 @@ INSTANTIATE_TEST_SUITE_P(Install, EachStep, testing::ValuesIn(Rows()),
                            return param.param.name;
                          });
 
+// Another program, a virus scanner say, keeps each file the install moves or
+// removes open for a moment as the install gets to it, without sharing its
+// deletion: with hard links and without, and with an earlier run's side
+// files, which the install clears. Each install succeeds all the same, with
+// both new files and nothing left beside them. Windows only.
+struct LookRow {
+  const char* name;
+  Before before;
+  bool no_hard_links;
+};
+
+void PrintTo(const LookRow& row, std::ostream* os) { *os << row.name; }
+
+class BriefLook : public testing::TestWithParam<LookRow> {};
+
+TEST_P(BriefLook, IsWaitedOut) {
+  const LookRow& row = GetParam();
+  if (!UnderWine()) GTEST_SKIP() << "POSIX has no share modes: an open file can always go";
+  const std::vector<Call> looked = LookAtEachMoveAndRemoval(row.before, row.no_hard_links);
+  std::size_t moves = 0;
+  std::cout << row.name << ": looked at";
+  for (const Call& call : looked) {
+    moves += call.name == "Replace" ? 1 : 0;
+    std::cout << ' ' << call.name << ' ' << call.path.substr(call.path.find_last_of("/\\") + 1);
+  }
+  std::cout << '\n';
+  EXPECT_GE(moves, 2u) << "not both new files were looked at as they were moved";
+  EXPECT_GE(looked.size() - moves, 2u) << "not both old files were looked at as they went";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, BriefLook,
+    testing::Values(LookRow{"WithHardLinks", Before::kBoth, false},
+                    LookRow{"WithoutHardLinks", Before::kBoth, true},
+                    LookRow{"WithHardLinksSideNamesTaken", Before::kSideNamesTaken, false},
+                    LookRow{"WithoutHardLinksSideNamesTaken", Before::kSideNamesTaken, true}),
+    [](const testing::TestParamInfo<LookRow>& param) { return std::string(param.param.name); });
+
 // The licence cannot take its place, and then the model cannot go back: the
 // model holds the new design, and the error says where its old content is,
 // as the player would type it to rename it back: natively the path on disk,
@@ -86,26 +126,30 @@ INSTANTIATE_TEST_SUITE_P(Install, EachStep, testing::ValuesIn(Rows()),
 // lines spell it, which Windows finds in any case.
 struct PutBackCase {
   const char* name;
-  // The game's folder of vehicles and the model as they are named on disk.
-  const char* autos;
-  const char* model;
+  // The game's folder of vehicles and the model are named on disk with the
+  // case of each letter swapped.
+  bool other_case;
 };
 
 void PrintTo(const PutBackCase& tc, std::ostream* os) { *os << tc.name; }
 
 class PutBack : public testing::TestWithParam<PutBackCase> {};
 
+// A name as the case says it is on disk.
+std::string OnDisk(std::string name, bool other_case) {
+  if (!other_case) return name;
+  for (char& ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    ch = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+  }
+  return name;
+}
+
 // The calls at which the licence's replacement and then the model's put-back
 // are made, as the fault program counts them.
 std::pair<int, int> LicenceSwitchAndPutBack() {
   GameFolder game;
-  const std::vector<Call> calls = TraceInstall(game);
-  int licence_switch = 0;
-  for (const Call& call : calls) {
-    if (call.name == "Replace" && ShownFile(call.path) == kLicenceShown) {
-      licence_switch = call.at;
-    }
-  }
+  const int licence_switch = LicenceSwitch(TraceInstall(game));
   // Failing there, the install puts the model back: the next Replace.
   GameFolder failing;
   const std::vector<Call> after_failure = TraceInstall(
@@ -124,10 +168,12 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   ASSERT_GT(put_back, 0) << "the model was not put back";
 
   GameFolder cut;
-  const fs::path autos = cut.vehicle().parent_path().parent_path() / tc.autos;
-  fs::rename(cut.vehicle().parent_path(), autos);
-  const fs::path vehicle = autos / cut.vehicle().filename();
-  fs::rename(vehicle / kModelName, vehicle / tc.model);
+  const fs::path autos_as_shipped = cut.vehicle().parent_path();
+  const std::string autos_name = OnDisk(autos_as_shipped.filename().string(), tc.other_case);
+  const std::string model_name = OnDisk(kModelName, tc.other_case);
+  fs::rename(autos_as_shipped, autos_as_shipped.parent_path() / autos_name);
+  const fs::path vehicle = autos_as_shipped.parent_path() / autos_name / cut.vehicle().filename();
+  fs::rename(vehicle / kModelName, vehicle / model_name);
   ChildLaunch launch = SwitcherLaunch(cut);
   launch.input = EnglishRoadInput(Variant::kZivil);
   launch.env_set.push_back("SWITCHER_FAULT=error");
@@ -136,36 +182,37 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   const ChildResult result = RunChild(launch);
 
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(ReadFile(vehicle / tc.model), ModelOf(Variant::kZivil));
+  EXPECT_EQ(ReadFile(vehicle / model_name), ModelOf(Variant::kZivil));
   EXPECT_EQ(ReadFile(vehicle / fs::relative(cut.licence(), cut.vehicle())), kOriginalLicence);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(vehicle)) {
-    if (entry.is_regular_file() && entry.path().filename() != tc.model) {
+    if (entry.is_regular_file() && entry.path().filename() != model_name) {
       left.push_back(entry.path().filename().string());
     }
   }
   ASSERT_EQ(left.size(), 1u) << "the old model is not kept";
   EXPECT_EQ(ReadFile(vehicle / left[0]), kOriginalModel);
-  const std::string kept_here = ": the old file is kept here.";
-  if (UnderWine()) {
-    EXPECT_NE(result.err.find(kVehicleShown + left[0] + kept_here + "\r\n"),
-              std::string::npos)
-        << result.err;
-  } else {
-    const std::string on_disk =
-        (fs::path("..") / tc.autos / cut.vehicle().filename() / left[0]).string();
-    EXPECT_NE(result.err.find(on_disk + kept_here + "\n"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadFile(cut.addon() / on_disk), kOriginalModel) << "mv " << on_disk << " finds nothing";
-    EXPECT_NE(result.err.find(": Input/output error"), std::string::npos) << result.err;
+  const std::string on_disk =
+      (fs::path("..") / autos_name / cut.vehicle().filename() / left[0]).string();
+  if (!UnderWine()) {
+    EXPECT_EQ(ReadFile(cut.addon() / on_disk), kOriginalModel)
+        << "mv " << on_disk << " finds nothing";
   }
-  EXPECT_EQ(result.err.find(std::string(kLicenceShown) + ": "), 0u) << result.err;
-  EXPECT_NE(result.err.find(std::string(kModelShown) + ": "), std::string::npos) << result.err;
+  // The fault program's I/O error, natively and under Wine, for each file;
+  // then where the old model lies.
+  const std::string io = "Input/output error";
+  const std::string wine_io = "I/O device error.";
+  const std::string kept = "the old file is kept here.";
+  const std::string kept_where = UnderWine() ? kVehicleShown + left[0] : on_disk;
+  EXPECT_EQ(result.err, ErrorLines({{kLicenceShown, io, wine_io},
+                                    {kModelShown, io, wine_io},
+                                    {kept_where, kept, kept}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Install, PutBack,
-    testing::Values(PutBackCase{"AsTheCommandLinesWriteThem", "Autos", kModelName},
-                    PutBackCase{"InOtherLetterCase", "AUTOS", "tarven_r76_zivil_zt9.MOX"}),
+    testing::Values(PutBackCase{"AsTheCommandLinesWriteThem", false},
+                    PutBackCase{"InOtherLetterCase", true}),
     [](const testing::TestParamInfo<PutBackCase>& param) {
       return std::string(param.param.name);
     });

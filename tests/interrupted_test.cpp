@@ -2,15 +2,17 @@
 // (under Wine the console's event), and natively the other signals that end
 // a program. Whichever copy it is in, the vehicle's two files are as they
 // were before the install, with nothing left beside them. Killed outright,
-// as by a crash or Task Manager's "End process", the program can put nothing
-// back, but each of the vehicle's files holds one whole design, the same in
-// both, and the next install succeeds and clears what was left. Nor does an
-// install clear what belongs to another window's run that is still going.
+// as by a crash or Task Manager's "End process", during a copy or after the
+// install, the program can put nothing back, but each of the vehicle's
+// files holds one whole design, the same in both, and the next install
+// succeeds and clears what was left. These kills overlap each_step's, which
+// does not run against the static build (linux.interrupted): kept for it.
+// Nor does an install clear what belongs to another window's run that is
+// still going.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,31 +35,26 @@ struct Interruption {
 
 void PrintTo(const Interruption& tc, std::ostream* os) { *os << tc.name; }
 
-class Interrupted : public testing::TestWithParam<Interruption> {};
-
-bool Installed(const GameFolder& game, Variant v) {
-  return ReadFile(game.model()) == ModelOf(v) && ReadFile(game.licence()) == LicenceOf(v);
-}
-
-bool AsShipped(const GameFolder& game) {
-  return ReadFile(game.model()) == kOriginalModel &&
-         ReadFile(game.licence()) == kOriginalLicence;
+// What both of the vehicle's files hold, said of an install of `v`: kOld,
+// kNew, or kBroken where they differ or hold anything else.
+Content Both(const GameFolder& game, Variant v) {
+  const Content model = ContentAt(game.model(), File::kModel, v);
+  return model == ContentAt(game.licence(), File::kLicence, v) ? model : Content::kBroken;
 }
 
 // Another run installs `v`, and clears what earlier runs left.
 void ExpectTheNextInstallClearsUp(const GameFolder& game, Variant v) {
   const ChildResult again = RunSwitcher(game, EnglishRoadInput(v));
   EXPECT_EQ(again.exit_status, 0) << again.err;
-  EXPECT_TRUE(Installed(game, v));
+  EXPECT_EQ(Both(game, v), Content::kNew);
   EXPECT_EQ(game.VehicleListing(), kVehicleFiles) << "what was left stayed";
 }
 
-TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
-  const Interruption& tc = GetParam();
-  if (UnderWine() && tc.signal_number != SIGINT && tc.signal_number != SIGKILL) {
-    GTEST_SKIP() << "Wine hands the program Ctrl+C alone, as SIGINT";
-  }
-  GameFolder game;
+// Runs the English road of the Zivil design and sends the row's signal
+// during the row's copy, or once the install has succeeded while the
+// program waits at the preview question. Fails the test where the signal
+// was not sent or did not end the program.
+ChildResult EndedFromOutside(const GameFolder& game, const Interruption& tc) {
   const bool licence = tc.during == During::kLicenceCopy;
   const bool after = tc.during == During::kWaitAfterSuccess;
   // Long enough to be caught while it is copied: 1 GiB of holes, which take
@@ -79,26 +76,33 @@ TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
   bool sent = false;
   launch.while_running = [&](int pid) {
     if (sent) return;
-    const bool now = after ? Installed(game, Variant::kZivil) && game.Strangers().empty()
+    const bool now = after ? Both(game, Variant::kZivil) == Content::kNew &&
+                                 game.Strangers().empty()
                            : CopyBeside(copied);
     if (now) sent = kill(pid, tc.signal_number) == 0;
   };
   const ChildResult result = RunChild(launch);
+  EXPECT_TRUE(sent) << "the moment passed before the program could be ended";
+  EXPECT_FALSE(result.timed_out) << "the signal did not end the program";
+  return result;
+}
 
-  ASSERT_TRUE(sent) << "the moment passed before the program could be ended";
-  ASSERT_FALSE(result.timed_out) << "the signal did not end the program";
-  if (tc.signal_number == SIGKILL) {
-    EXPECT_EQ(result.signal, SIGKILL);
-    EXPECT_TRUE(after ? Installed(game, Variant::kZivil) : AsShipped(game))
-        << "the vehicle holds no whole design";
-    ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);
-    return;
+class Interrupted : public testing::TestWithParam<Interruption> {};
+
+TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
+  const Interruption& tc = GetParam();
+  if (UnderWine() && tc.signal_number != SIGINT) {
+    GTEST_SKIP() << "Wine hands the program Ctrl+C alone, as SIGINT";
   }
+  GameFolder game;
+  const ChildResult result = EndedFromOutside(game, tc);
+  if (testing::Test::HasFailure()) return;
   // Natively the program ends by the signal; Wine's console handler ends the
   // process without a status of its own. Either way it says nothing more.
   if (!UnderWine()) {
     EXPECT_EQ(result.signal, tc.signal_number);
   }
+  const bool licence = tc.during == During::kLicenceCopy;
   EXPECT_EQ(result.out, kStart + kEn.loading + kEn.vehicles + kEn.designs +
                             kEn.header + Label(Variant::kZivil) + "\n" +
                             (licence ? "\n\n" : ""));
@@ -114,11 +118,30 @@ INSTANTIATE_TEST_SUITE_P(
                     Interruption{"TermDuringTheModel", SIGTERM, During::kModelCopy},
                     Interruption{"TermDuringTheLicence", SIGTERM, During::kLicenceCopy},
                     Interruption{"HangUpDuringTheModel", SIGHUP, During::kModelCopy},
-                    Interruption{"QuitDuringTheModel", SIGQUIT, During::kModelCopy},
-                    Interruption{"KillDuringTheModel", SIGKILL, During::kModelCopy},
-                    Interruption{"KillDuringTheLicence", SIGKILL, During::kLicenceCopy},
-                    Interruption{"KillAfterTheSuccess", SIGKILL,
-                                 During::kWaitAfterSuccess}),
+                    Interruption{"QuitDuringTheModel", SIGQUIT, During::kModelCopy}),
+    [](const testing::TestParamInfo<Interruption>& run) {
+      return std::string(run.param.name);
+    });
+
+class Killed : public testing::TestWithParam<Interruption> {};
+
+TEST_P(Killed, LeavesOneWholeDesignAndTheNextInstallClearsUp) {
+  const Interruption& tc = GetParam();
+  GameFolder game;
+  const ChildResult result = EndedFromOutside(game, tc);
+  if (testing::Test::HasFailure()) return;
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(Both(game, Variant::kZivil),
+            tc.during == During::kWaitAfterSuccess ? Content::kNew : Content::kOld)
+      << "the vehicle holds no whole design";
+  ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copy, Killed,
+    testing::Values(Interruption{"DuringTheModel", SIGKILL, During::kModelCopy},
+                    Interruption{"DuringTheLicence", SIGKILL, During::kLicenceCopy},
+                    Interruption{"AfterTheSuccess", SIGKILL, During::kWaitAfterSuccess}),
     [](const testing::TestParamInfo<Interruption>& run) {
       return std::string(run.param.name);
     });
@@ -158,7 +181,7 @@ TEST(SecondWindow, ARunStillGoingKeepsItsFiles) {
   ASSERT_TRUE(done) << "the other run's copy ended before it could be stopped";
   EXPECT_EQ(result.signal, SIGKILL);
   EXPECT_EQ(this_run.exit_status, 0) << this_run.err;
-  EXPECT_TRUE(Installed(game, Variant::kTaskUnit));
+  EXPECT_EQ(Both(game, Variant::kTaskUnit), Content::kNew);
   EXPECT_EQ(its_files.size(), 2u) << "the other run's copy and its old file";
   EXPECT_EQ(after_this_run, its_files) << "another run's files were cleared";
   ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);

@@ -1,7 +1,8 @@
 // The install's file calls (interpreter/file_calls.h) with a fault at the
 // calls the environment names, for the tests of an install cut short at
 // each step:
-//   SWITCHER_FAULT         error | kill | interrupt (nothing: no fault)
+//   SWITCHER_FAULT         error | kill | interrupt | in_use (nothing: no
+//                          fault)
 //   SWITCHER_FAULT_AT      the calls to strike, counted from 1: "7" or "7,9"
 //   SWITCHER_FAULT_ERROR   for error: the error to return (default: the
 //                          system's I/O error)
@@ -23,9 +24,13 @@
 // interrupt: the call is made, then the player's interruption arrives (on
 // Windows the console's Ctrl+C; Wine has no console to send it, and the
 // test sends the Wine process SIGINT, which Wine hands on as Ctrl+C, when
-// the note appears). A
-// copy counts as two calls: reading the source (struck before the copy, an
-// error there is a read error) and writing the copy (struck after it).
+// the note appears). in_use (Windows): the file a move or a removal is
+// about to move or remove is opened by another thread, sharing reading and
+// writing but not deletion, as a virus scanner looks at a file, and kept
+// open for about 0.3 s; the call is made once it is open, and noted if the
+// open succeeded. A copy counts as two calls: reading the source (struck
+// before the copy, an error there is a read error) and writing the copy
+// (struck after it).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +48,7 @@
 namespace interpreter::calls {
 namespace {
 
-enum class Fault { kNone, kError, kKill, kInterrupt };
+enum class Fault { kNone, kError, kKill, kInterrupt, kInUse };
 
 struct Settings {
   Fault fault = Fault::kNone;
@@ -58,7 +63,7 @@ struct Settings {
   unsigned long id = 0;
 };
 
-const Settings& Read() {
+const Settings& TheSettings() {
   static Settings settings;
   static bool read = false;
   if (read) return settings;
@@ -68,6 +73,7 @@ const Settings& Read() {
     if (std::strcmp(fault, "error") == 0) settings.fault = Fault::kError;
     if (std::strcmp(fault, "kill") == 0) settings.fault = Fault::kKill;
     if (std::strcmp(fault, "interrupt") == 0) settings.fault = Fault::kInterrupt;
+    if (std::strcmp(fault, "in_use") == 0) settings.fault = Fault::kInUse;
   }
   if (const char* at = std::getenv("SWITCHER_FAULT_AT")) {
     for (char* end = nullptr; *at != '\0' && settings.at_count < 8; at = end) {
@@ -156,7 +162,7 @@ void WriteLine(const char* to, const char* call, const char* path) {
   }
 }
 
-void Note(const char* call, const char* path) { WriteLine(Read().note, call, path); }
+void Note(const char* call, const char* path) { WriteLine(TheSettings().note, call, path); }
 
 #ifdef _WIN32
 volatile LONG interruption_arrived = 0;
@@ -184,18 +190,18 @@ void Interrupt() {
 #ifdef _WIN32
   static bool noting = false;
   if (!noting) noting = SetConsoleCtrlHandler(NoteArrival, TRUE) != 0;
-  GenerateConsoleCtrlEvent(Read().ctrl_break ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
+  GenerateConsoleCtrlEvent(TheSettings().ctrl_break ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
   // The console's thread calls the handlers; this one goes on only once the
   // interruption is under way, as a player's Ctrl+C would find it.
   for (int waited = 0; waited < 20000 && interruption_arrived == 0; waited += 2) Sleep(2);
 #else
-  raise(Read().signal_number);
+  raise(TheSettings().signal_number);
 #endif
 }
 
 // Counts the call; whether the fault strikes at it.
 bool Strikes(const char* call, const char* path) {
-  const Settings& settings = Read();
+  const Settings& settings = TheSettings();
   ++calls_made;
   WriteLine(settings.trace, call, path);
   if (settings.fault == Fault::kNone) return false;
@@ -219,18 +225,60 @@ const PathChar* Absent(const PathChar* path) {
 
 Error NoRealFailure() { return 1; }
 
+#ifdef _WIN32
+struct Look {
+  const PathChar* path;
+  HANDLE opened;  // set once the file is open, or could not be opened
+  bool open = false;
+};
+
+DWORD WINAPI LookFor300Milliseconds(void* context) {
+  Look& look = *static_cast<Look*>(context);
+  const HANDLE file = CreateFileW(look.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  look.open = file != INVALID_HANDLE_VALUE;
+  SetEvent(look.opened);  // `look` is the caller's, and goes once it has woken
+  if (file != INVALID_HANDLE_VALUE) {
+    Sleep(300);
+    CloseHandle(file);
+  }
+  return 0;
+}
+#endif
+
+// Another program's brief look at `path`, as a virus scanner takes at a file
+// just written (see in_use above). Returns once the file is open: whether it
+// could be opened.
+bool LookedAt(const PathChar* path) {
+#ifdef _WIN32
+  Look look{path, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  if (look.opened == nullptr) return false;
+  const HANDLE looker = CreateThread(nullptr, 0, LookFor300Milliseconds, &look, 0, nullptr);
+  if (looker != nullptr) {
+    WaitForSingleObject(look.opened, INFINITE);
+    CloseHandle(looker);
+  }
+  CloseHandle(look.opened);
+  return look.open;
+#else
+  (void)path;  // POSIX has no share modes: nothing can keep a file from going
+  return false;
+#endif
+}
+
 // Runs `call` with the fault, if it strikes here. For an error,
 // `fail_for_real` makes the platform's call fail first: should it say it
-// succeeded, so does this.
+// succeeded, so does this. For in_use, `moved` is the file the call moves or
+// removes.
 template <typename Call, typename FailForReal = Error (*)()>
 Error WithFault(const char* name, const char* path, Call call,
-                FailForReal fail_for_real = NoRealFailure) {
+                FailForReal fail_for_real = NoRealFailure, const PathChar* moved = nullptr) {
   if (!Strikes(name, path)) return call();
-  switch (Read().fault) {
+  switch (TheSettings().fault) {
     case Fault::kError:
       Note(name, path);
       if (fail_for_real() == 0) return 0;
-      return Read().error;
+      return TheSettings().error;
     case Fault::kKill:
       Note(name, path);
       Kill();
@@ -241,6 +289,9 @@ Error WithFault(const char* name, const char* path, Call call,
       Interrupt();
       return error;
     }
+    case Fault::kInUse:
+      if (moved != nullptr && LookedAt(moved)) Note(name, path);
+      break;
     case Fault::kNone:
       break;
   }
@@ -260,7 +311,7 @@ PathText Text(const PathChar* path) {
 }  // namespace
 
 unsigned long OwnId() {
-  return Read().id != 0 ? Read().id : platform::OwnId();
+  return TheSettings().id != 0 ? TheSettings().id : platform::OwnId();
 }
 
 void ForEachName(const PathChar* folder, void (*visit)(const PathChar*, void*),
@@ -321,7 +372,7 @@ Error AwaitReplaceable(const PathChar* file) {
 
 Error Link(const PathChar* file, const PathChar* link) {
   return WithFault("Link", Text(file).text, [&]() -> Error {
-    if (Read().no_hard_links) {
+    if (TheSettings().no_hard_links) {
 #ifdef _WIN32
       return ERROR_NOT_SUPPORTED;
 #else
@@ -335,13 +386,13 @@ Error Link(const PathChar* file, const PathChar* link) {
 Error Replace(const PathChar* from, const PathChar* to) {
   return WithFault(
       "Replace", Text(to).text, [&] { return platform::Replace(from, to); },
-      [&] { return platform::Replace(Absent(from), to); });
+      [&] { return platform::Replace(Absent(from), to); }, from);
 }
 
 Error Remove(const PathChar* path) {
   return WithFault(
       "Remove", Text(path).text, [&] { return platform::Remove(path); },
-      [&] { return platform::Remove(Absent(path)); });
+      [&] { return platform::Remove(Absent(path)); }, path);
 }
 
 void SyncFolderOf(const PathChar* file) {

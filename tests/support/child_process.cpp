@@ -18,6 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+int loader_failures_at_exit = 0;
+
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -207,8 +209,18 @@ ChildResult RunChild(const ChildLaunch& launch) {
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (typist) result.answered = typist->answered();
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (LoaderFailedAtExit(result)) ++loader_failures_at_exit;
   return result;
 }
+
+bool LoaderFailedAtExit(const ChildResult& result) {
+  const std::string& err = result.err.empty() ? result.merged : result.err;
+  const std::size_t at = err.find("Inconsistency detected by ld.so: dl-fini.c: ");
+  return result.exit_status == 127 && at != std::string::npos &&
+         err.find("_dl_fini: Assertion", at) != std::string::npos;
+}
+
+int LoaderFailuresAtExit() { return loader_failures_at_exit; }
 
 double FirstSeen(const ChildResult& result, const std::string& text) {
   std::string seen;

@@ -59,5 +59,13 @@ struct ChildLaunch {
 
 ChildResult RunChild(const ChildLaunch& launch);
 
+// Whether a run ended with the dynamic loader's own failure as the process
+// ended: status 127 and the loader's complaint about its list of objects
+// (dl-fini.c) on standard error. Wine's loader does so now and then once
+// the program has done all its work.
+bool LoaderFailedAtExit(const ChildResult& result);
+// How many of this process's runs so far ended so.
+int LoaderFailuresAtExit();
+
 // Where a text first appears in the output, in seconds; -1 if never.
 double FirstSeen(const ChildResult& result, const std::string& text);

@@ -91,16 +91,38 @@ std::map<std::string, std::string> LayBefore(const GameFolder& game, Before befo
   return earlier;
 }
 
-std::vector<std::string> RowEnvironment(const StepRow& row) {
+std::vector<std::string> LinkSettings(bool no_hard_links) {
   std::vector<std::string> env;
-  if (row.no_hard_links) env.push_back("SWITCHER_NO_HARD_LINKS=1");
+  if (no_hard_links) env.push_back("SWITCHER_NO_HARD_LINKS=1");
   return env;
 }
 
-bool IsSideName(const std::string& relative) {
-  static const std::regex side(
-      R"(^(Tarven_R76_Zivil_ZT9\.mox|textures/License\.ptx)\.~[0-9]+\.[0-9]\.(tmp|old)$)");
-  return std::regex_match(relative, side);
+// The id the fault program gives the install, where the row has an earlier
+// run's side files: the earlier run's.
+std::vector<std::string> IdSettings(Before before) {
+  if (before != Before::kSideNamesTaken) return {};
+  return {"SWITCHER_FAULT_ID=" + std::to_string(kEarlierId)};
+}
+
+// Whether a name below the vehicle's folder is a side name of one of its
+// files: "NAME.~ID.N.tmp" or ".old".
+bool IsSideName(const GameFolder& game, const std::string& relative) {
+  static const std::regex tail(R"(\.~[0-9]+\.[0-9]\.(tmp|old))");
+  for (const fs::path& file : {game.model(), game.licence()}) {
+    const std::string name = fs::relative(file, game.vehicle()).generic_string();
+    if (relative.rfind(name, 0) == 0 && std::regex_match(relative.substr(name.size()), tail)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The last name of a path, with either kind of slash; a slash at its end is
+// left out.
+std::string LastName(std::string path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 // Runs the program. Right after a run was killed, Wine now and then ends
@@ -131,16 +153,25 @@ std::vector<std::string> SettledStrangers(const GameFolder& game, std::size_t ke
   return strangers;
 }
 
+// Each install's checks once it has succeeded: both new files, and nothing
+// left beside them.
+void ExpectSucceeded(const GameFolder& game, const ChildResult& result) {
+  EXPECT_EQ(result.exit_status, 0) << "said: " << result.err << "\nshown: " << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ContentAt(game.model(), File::kModel, kInstalled), Content::kNew);
+  EXPECT_EQ(ContentAt(game.licence(), File::kLicence, kInstalled), Content::kNew);
+  EXPECT_EQ(SettledStrangers(game, 0), std::vector<std::string>{}) << "left behind";
+}
+
 }  // namespace
 
 std::unique_ptr<GameFolder> TemporaryGame() { return std::make_unique<GameFolder>(); }
 
 std::string ShownFile(const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  if (name.rfind("Tarven_R76_Zivil_ZT9.mox", 0) == 0) return kModelShown;
-  if (name.rfind("License.ptx", 0) == 0) return kLicenceShown;
-  if (path.find("QVL_Tarven") != std::string::npos) {
+  const std::string name = LastName(path);
+  if (name.rfind(LastName(kModelShown), 0) == 0) return kModelShown;
+  if (name.rfind(LastName(kLicenceShown), 0) == 0) return kLicenceShown;
+  if (LastName(path.substr(0, path.size() - name.size())) == LastName(kDesignsShown)) {
     return kDesignsShown + name;
   }
   return "";
@@ -155,10 +186,10 @@ Injector FaultProgram() {
             if (!row.signal.empty()) {
               launch.env_set.push_back("SWITCHER_FAULT_SIGNAL=" + row.signal);
             }
-            if (row.before == Before::kSideNamesTaken) {
-              launch.env_set.push_back("SWITCHER_FAULT_ID=" + std::to_string(kEarlierId));
+            for (const std::string& setting : IdSettings(row.before)) {
+              launch.env_set.push_back(setting);
             }
-            for (const std::string& setting : RowEnvironment(row)) {
+            for (const std::string& setting : LinkSettings(row.no_hard_links)) {
               launch.env_set.push_back(setting);
             }
           },
@@ -173,6 +204,42 @@ std::vector<Call> TraceInstall(GameFolder& game, const std::vector<std::string>&
   for (const std::string& setting : env) launch.env_set.push_back(setting);
   RunChild(launch);
   return ReadCalls(trace);
+}
+
+int LicenceSwitch(const std::vector<Call>& calls) {
+  for (const Call& call : calls) {
+    if (call.name == "Replace" && ShownFile(call.path) == kLicenceShown) return call.at;
+  }
+  return 0;
+}
+
+std::vector<Call> LookAtEachMoveAndRemoval(Before before, bool no_hard_links) {
+  std::vector<std::string> settings = LinkSettings(no_hard_links);
+  for (const std::string& setting : IdSettings(before)) settings.push_back(setting);
+  GameFolder traced;
+  LayBefore(traced, before);
+  std::vector<Call> looked;
+  for (const Call& call : TraceInstall(traced, settings)) {
+    if (call.name != "Replace" && call.name != "Remove") continue;
+    SCOPED_TRACE("looked at the file of call " + std::to_string(call.at) + ", " + call.name +
+                 " " + call.path);
+    GameFolder game;
+    LayBefore(game, before);
+    const fs::path note = game.root() / "looked";
+    ChildLaunch launch = SwitcherLaunch(game);
+    launch.input = EnglishRoadInput(kInstalled);
+    for (const std::string& setting : settings) launch.env_set.push_back(setting);
+    launch.env_set.push_back("SWITCHER_FAULT=in_use");
+    launch.env_set.push_back("SWITCHER_FAULT_AT=" + std::to_string(call.at));
+    launch.env_set.push_back("SWITCHER_FAULT_NOTE=" + note.string());
+    const ChildResult result = RunStarted(launch);
+    const std::vector<Call> noted = ReadCalls(note);
+    EXPECT_EQ(noted.size(), 1u) << "the file was not looked at";
+    ExpectSucceeded(game, result);
+    looked.push_back(call);
+    if (testing::Test::HasFailure()) break;
+  }
+  return looked;
 }
 
 std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
@@ -209,11 +276,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
     if (calls.empty()) {
       // Every call was made: an install like any other, which clears the
       // earlier run's files as those of a run that has ended.
-      EXPECT_EQ(result.exit_status, 0) << "said: " << result.err << "\nshown: " << result.out;
-      EXPECT_EQ(result.err, "");
-      EXPECT_EQ(model, Content::kNew);
-      EXPECT_EQ(licence, Content::kNew);
-      EXPECT_EQ(game->Strangers(), std::vector<std::string>{});
+      ExpectSucceeded(*game, result);
       break;
     }
     const Call& call = calls.front();
@@ -285,7 +348,7 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
     for (const std::string& stranger : strangers) {
       if (earlier.count(stranger) != 0) continue;
       if (row.cut == Cut::kKill) {
-        EXPECT_TRUE(IsSideName(stranger)) << "left behind: " << stranger;
+        EXPECT_TRUE(IsSideName(*game, stranger)) << "left behind: " << stranger;
       } else {
         left.push_back(stranger);
       }
@@ -294,7 +357,9 @@ std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay,
 
     ChildLaunch again = SwitcherLaunch(*game);
     again.input = EnglishRoadInput(kInstalled);
-    for (const std::string& setting : RowEnvironment(row)) again.env_set.push_back(setting);
+    for (const std::string& setting : LinkSettings(row.no_hard_links)) {
+      again.env_set.push_back(setting);
+    }
     const ChildResult next = RunStarted(again);
     EXPECT_EQ(next.exit_status, 0) << next.err << next.out;
     EXPECT_EQ(next.err, "");

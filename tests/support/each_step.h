@@ -91,10 +91,23 @@ Injector FaultProgram();
 std::vector<Call> CutAtEachStep(const StepRow& row, const LayGame& lay = TemporaryGame,
                                 const Injector& injector = FaultProgram());
 
+// Runs the English road of the Zivil design once for each move and each
+// removal its install makes, in a fresh game laid out as `before` says each
+// time, with another program looking at the file moved or removed for a
+// moment as the call is made (the fault program's in_use: Windows only).
+// Checks (as test failures) that each look was taken, and that each install
+// succeeds with both new files and nothing left beside them. Returns the
+// calls looked at.
+std::vector<Call> LookAtEachMoveAndRemoval(Before before, bool no_hard_links);
+
 // The calls of one install, as the program traces them; `env` may set a
 // fault.
 std::vector<Call> TraceInstall(GameFolder& game, const std::vector<std::string>& env = {});
 
-// The file a call is about as the command lines name it ("files\...",
-// "..\Autos\..."), or "" when the note does not say.
+// The call of a traced install that puts the new licence in its place, 0
+// when there is none.
+int LicenceSwitch(const std::vector<Call>& calls);
+
+// The file a call is about as the command lines name it (shown_paths.h),
+// or "" when the note does not say.
 std::string ShownFile(const std::string& path);

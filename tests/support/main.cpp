@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "support/target.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
   testing::InitGoogleTest(&argc, argv);
   if (!TakeTarget(argc, argv)) {
     std::fprintf(stderr, "usage: %s --program=PATH [--wine=PATH]\n", argv[0]);
     return 2;
   }
-  return RUN_ALL_TESTS();
+  return RunTests(args);
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,7 +54,75 @@ void AwaitViewers(const ChildResult& result) {
   }
 }
 
+// Set in the process that runs a test once more: it runs nothing again.
+constexpr char kOnceMore[] = "SWITCHER_TEST_ONCE_MORE";
+
+// Notes the tests that failed after a run's loader failed at exit.
+class LoaderFailures : public testing::EmptyTestEventListener {
+ public:
+  const std::vector<std::string>& to_run_again() const { return to_run_again_; }
+
+ private:
+  void OnTestStart(const testing::TestInfo&) override { before_ = LoaderFailuresAtExit(); }
+  void OnTestEnd(const testing::TestInfo& test) override {
+    if (test.result()->Failed() && LoaderFailuresAtExit() > before_) {
+      to_run_again_.push_back(std::string(test.test_suite_name()) + "." + test.name());
+    }
+  }
+
+  int before_ = 0;
+  std::vector<std::string> to_run_again_;
+};
+
+// Runs the one test `name` in a new process of this program, given `args`
+// without their choice of tests, and without GoogleTest's shards, which
+// might give the test to another one. Its output goes where ours goes.
+bool PassesOnceMore(const std::vector<std::string>& args, const std::string& name) {
+  std::vector<std::string> again = {"/proc/self/exe"};
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].rfind("--gtest_filter=", 0) != 0) again.push_back(args[i]);
+  }
+  again.push_back("--gtest_filter=" + name);
+  std::vector<char*> argv;
+  for (std::string& arg : again) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
+    setenv(kOnceMore, "1", 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+int RunTests(const std::vector<std::string>& args) {
+  auto* const loader_failures = new LoaderFailures;  // the listeners' list owns it
+  testing::UnitTest& tests = *testing::UnitTest::GetInstance();
+  tests.listeners().Append(loader_failures);
+  if (RUN_ALL_TESTS() == 0) return 0;
+  const std::vector<std::string>& again = loader_failures->to_run_again();
+  if (!UnderWine() || std::getenv(kOnceMore) != nullptr ||
+      tests.ad_hoc_test_result().Failed() ||
+      again.size() != static_cast<std::size_t>(tests.failed_test_count())) {
+    return 1;
+  }
+  bool passed = true;
+  for (const std::string& name : again) {
+    std::printf("%s: a run of the program ended with Wine's loader failing at exit; the test "
+                "runs once more\n",
+                name.c_str());
+    passed = PassesOnceMore(args, name) && passed;
+  }
+  return passed ? 0 : 1;
+}
 
 const Target& TestTarget() { return target; }
 
