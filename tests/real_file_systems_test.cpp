@@ -84,14 +84,12 @@ std::string Scrambled(std::size_t size, unsigned stream) {
   return bytes;
 }
 
-// Renames through a third name: a file system that ignores case takes a
-// rename to the same name in other case for a rename to itself, and keeps
-// the name as it was.
-void Respell(const fs::path& from, const fs::path& to) {
-  fs::path between = from;
-  between += ".respelt";
-  fs::rename(from, between);
-  fs::rename(between, to);
+// Replaces a file by a new one of these bytes. fusefat cannot write a file
+// it has cut short beyond its first cluster (EPERM), and may then never end
+// removing it; the program never cuts a file short, it writes new ones.
+void WrittenAnew(const fs::path& path, const std::string& bytes) {
+  fs::remove(path);
+  WriteFile(path, bytes);
 }
 
 // The install of `v` run first, as a player's earlier one, so that the
@@ -136,12 +134,14 @@ std::vector<Row> Rows() {
       Row::Named("GameNamesInOtherCase")
           .Need(Needs::kIgnoredCase)
           .Prepare([](GameFolder& game) {
-            const fs::path game_folder = game.root() / "game";
-            const fs::path vehicle = game_folder / "AUTOS" / "Tarven_R76_Zivil_ZT9";
-            Respell(game_folder / "Autos", game_folder / "AUTOS");
-            Respell(vehicle / "textures", vehicle / "Textures");
-            Respell(vehicle / "Textures" / "License.ptx", vehicle / "Textures" / "license.ptx");
-            Respell(vehicle / kModelName, vehicle / "tarven_r76_zivil_zt9.MOX");
+            // Made again rather than renamed: fusefat loses what a folder
+            // holds when it renames it.
+            const fs::path autos = game.vehicle().parent_path();
+            const fs::path vehicle = autos.parent_path() / "AUTOS" / game.vehicle().filename();
+            fs::remove_all(autos);
+            fs::create_directories(vehicle / "Textures");
+            WriteFile(vehicle / "tarven_r76_zivil_zt9.MOX", kOriginalModel);
+            WriteFile(vehicle / "Textures" / "license.ptx", kOriginalLicence);
             return std::string();
           })
           .Spelt({"game/AUTOS", "game/AUTOS/Tarven_R76_Zivil_ZT9/Textures"}),
@@ -223,8 +223,8 @@ TEST_P(RealFileSystems, BothFilesOrNeitherAndTheTruthTold) {
   GameFolder game("game/addon", image.mount_point());
   const Variant v = row.install;
   if (row.model_bytes > 0) {
-    WriteFile(game.design(v, ".mox"), Scrambled(row.model_bytes, 1));
-    WriteFile(game.design(v, "Lic.ptx"), Scrambled(row.model_bytes / 4, 2));
+    WrittenAnew(game.design(v, ".mox"), Scrambled(row.model_bytes, 1));
+    WrittenAnew(game.design(v, "Lic.ptx"), Scrambled(row.model_bytes / 4, 2));
   }
   // What the design's files contain the vehicle's must contain afterwards.
   const std::string model_design = ReadFile(game.design(v, ".mox"));
