@@ -213,12 +213,12 @@ std::vector<Case> Cases() {
           .FailsCall("chmod", 1)
           .Fails(File::kModel, "Input/output error", ""),
       // The vehicle's folder lies on a file system mounted read-only: both
-      // files are refused in the words Windows has for a write-protected
-      // disk.
+      // files are refused, natively in the words Windows has for a
+      // write-protected disk; Wine words the mount's refusal as a denial.
       Case::Named("ReadOnlyFileSystem")
           .Prepare(VehicleOnAReadOnlyFileSystem)
-          .Fails(File::kModel, "The media is write protected.", "")
-          .Fails(File::kLicence, "The media is write protected.", ""),
+          .Fails(File::kModel, "The media is write protected.", "Access denied.")
+          .Fails(File::kLicence, "The media is write protected.", "Access denied."),
       // The game runs and keeps its model in use: it cannot be replaced.
       Case::Named("ModelInUseByTheRunningGame")
           .Prepare(OnlyUnderWine)
