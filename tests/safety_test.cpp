@@ -106,8 +106,8 @@ std::string ModelLinkedToZivilSource(GameFolder& game) {
   return {};
 }
 
-// The vehicle's folder on a 1 MiB tmpfs of its own, holding the vehicle's
-// files as before; mounted with `flags` once they are there.
+// The vehicle's folder on a 1 MiB tmpfs of its own, with the vehicle's
+// files as before; remounted with `flags` once they are there.
 std::string VehicleOnASmallTmpfs(GameFolder& game, unsigned long flags) {
   if (geteuid() != 0) return "mounting a small tmpfs needs root: the case was not run";
   const fs::path vehicle = game.vehicle();

@@ -7,8 +7,8 @@
 //   kill  the program is killed outright (SIGKILL), as by a crash;
 //   term  the call is made, then SIGTERM is raised;
 //   eio   the call fails with EIO, as on a failing disk; likewise enosys,
-//         eopnotsupp, eperm and einval with their errno, as a file system
-//         that lacks what the call asks answers;
+//         eopnotsupp, eperm and einval, each with its errno: the answers of
+//         a file system that lacks what the call asks for;
 //   zero  the call and every counted one after it return 0 unmade: a write
 //         that puts nothing and gives no reason.
 // SWITCHER_LIBC_FAULT_CALLS (comma-separated: open, write, copy, chmod,
@@ -110,8 +110,8 @@ int FailureNamed() {
   const struct {
     const char* name;
     int error;
-  } failures[] = {{"eio", EIO},        {"enosys", ENOSYS}, {"eopnotsupp", EOPNOTSUPP},
-                  {"eperm", EPERM},    {"einval", EINVAL}};
+  } failures[] = {{"eio", EIO},     {"enosys", ENOSYS}, {"eopnotsupp", EOPNOTSUPP},
+                  {"eperm", EPERM}, {"einval", EINVAL}};
   for (const auto& named : failures) {
     if (Faulted(named.name)) return named.error;
   }
