@@ -225,10 +225,9 @@ std::vector<Case> Cases() {
           .WhileTheGame(GameKeepsInUse::kModelThroughout)
           .Fails(File::kModel, "", "Sharing violation."),
 
-      // The replacement itself fails once both copies are ready: the files
-      // already switched or kept aside go back. Only renames into the
-      // vehicle's folders count: with hard links, the model's replacement
-      // is the first, the licence's the second.
+      // The model's or the licence's replacement fails (the first or the
+      // second rename into the vehicle's folders): both files stay as they
+      // were.
       Case::Named("ReplacingTheModelFails")
           .FailsCall("rename", 1)
           .Fails(File::kModel, "Input/output error", ""),
@@ -236,11 +235,10 @@ std::vector<Case> Cases() {
           .FailsCall("rename", 2)
           .Fails(File::kLicence, "Input/output error", ""),
 
-      // Where there are no hard links, the old files are kept aside as flushed
-      // copies and stay in their places.
+      // A file system without hard links: the install succeeds.
       Case::Named("FileSystemWithoutHardLinks").WithoutHardLinks(),
-      // Both old files are kept aside as copies, in their places; then a
-      // replacement (one rename each) fails, and both go back.
+      // There, the model's or the licence's replacement fails: both files
+      // stay as they were.
       Case::Named("WithoutHardLinksReplacingTheModelFails")
           .WithoutHardLinks()
           .FailsCall("rename", 1)
