@@ -21,9 +21,12 @@ const char* ErrorWords(int error, Missing missing) {
     case EPERM:
     case ENXIO:
     case EISDIR:
-    case EROFS:
     case ETXTBSY:
       return "Access is denied.";
+    // What Windows says of a write-protected disk: a read-only mount, or a
+    // card with its lock switch set.
+    case EROFS:
+      return "The media is write protected.";
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

@@ -41,8 +41,9 @@ Error OpenSource(const PathChar* path, Handle& in);
 Error CheckDestination(const PathChar* path);
 
 // Creates `path`, which must not exist yet, for writing. On POSIX it gets
-// the permissions `like` has, or those a new file gets where there is none;
-// on Windows `like` is not used: the file takes its folder's, as a copy does.
+// the permissions `like` has, or those a new file gets where there is no
+// `like` or the file system cannot keep them; on Windows `like` is not used:
+// the file takes its folder's, as a copy does.
 Error CreateNew(const PathChar* path, const PathChar* like, Handle& out);
 
 // Copies everything from `in` to `out`; on failure `reading` says whether

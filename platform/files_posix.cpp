@@ -2,10 +2,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#ifdef __linux__
 #include <sys/sendfile.h>
-#endif
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -24,7 +22,6 @@ Error LastError() { return static_cast<Error>(errno); }
 // when it could not finish: plain reads and writes then go on from where it
 // stopped, and tell which side failed.
 bool KernelCopy(int in, int out) {
-#ifdef __linux__
   for (;;) {
     const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
     if (n == 0) return true;
@@ -35,11 +32,15 @@ bool KernelCopy(int in, int out) {
     if (n == 0) return true;
     if (n < 0 && errno != EINTR) break;
   }
-#else
-  (void)in;
-  (void)out;
-#endif
   return false;
+}
+
+// The answers of a file system that keeps no permissions, or none this
+// file may be given: FAT through FUSE says ENOSYS, others EOPNOTSUPP (which
+// is ENOTSUP on Linux) or EINVAL, and EPERM, which on a file the program
+// has just created can only be the file system's refusal.
+bool PermissionsNotKept(Error error) {
+  return error == ENOSYS || error == EOPNOTSUPP || error == EPERM || error == EINVAL;
 }
 
 }  // namespace
@@ -93,16 +94,17 @@ Error CheckDestination(const PathChar* path) {
   return 0;
 }
 
-// A copy that cannot take the old file's permissions is not made: it would
-// replace the player's file with one that others may write, or the game
-// not read. A file system without permissions of its own (exFAT) takes the
-// call and changes nothing.
+// The copy takes the old file's permissions, so that it neither opens the
+// player's file to others nor closes it to the game. Where the file system
+// cannot keep them, the copy keeps what that file system gives every file,
+// as `mv` between file systems does (exFAT takes the call and changes
+// nothing). Any other failure is the disk's: then no copy is made.
 Error CreateNew(const PathChar* path, const PathChar* like, Handle& out) {
   out = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) return LastError();
   struct stat existing;
   if (stat(like, &existing) == 0 && S_ISREG(existing.st_mode) &&
-      fchmod(out, existing.st_mode & 07777) != 0) {
+      fchmod(out, existing.st_mode & 07777) != 0 && !PermissionsNotKept(LastError())) {
     const Error error = LastError();
     close(out);
     unlink(path);

@@ -1,12 +1,11 @@
 #!/bin/sh
 # Usage: install-deps.sh [native|all|bench]
 # Installs, on Debian 12 as root, what building and testing need:
-#   native  the native program and its tests
+#   native  the native program and its tests, the tools that make and mount
+#           the real file systems test's images included
 #   all     also the Windows program (mingw-w64), its release zip and what
 #           runs and checks it (Wine, icoutils, Python, desktop-file-utils
-#           for the Linux download's desktop file), and the tools that make
-#           and mount the real file systems test's exFAT, NTFS, btrfs and
-#           XFS; the default
+#           for the Linux download's desktop file); the default
 #   bench   all of that and GNU time, for scripts/benchmark.sh
 # Packages already present are left alone; nothing is installed without need.
 set -eu
@@ -20,10 +19,11 @@ case $1 in
   native|all|bench) ;;
   *) usage ;;
 esac
-packages="cmake ninja-build g++ libgtest-dev libvterm-dev pkg-config"
+packages="cmake ninja-build g++ libgtest-dev libvterm-dev pkg-config
+  mount dosfstools fusefat exfatprogs exfat-fuse ntfs-3g btrfs-progs xfsprogs"
 [ "$1" = native ] ||
   packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 icoutils python3
-    desktop-file-utils mount exfatprogs exfat-fuse ntfs-3g btrfs-progs xfsprogs"
+    desktop-file-utils"
 [ "$1" = bench ] && packages="$packages time"
 
 missing=""

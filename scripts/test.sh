@@ -12,7 +12,7 @@ CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 # The players' downloads, then the rest of the Windows build: the unit
-# program, the fault-test program and the holder, which run under Wine.
+# program, the fault-test program and keep_in_use, which run under Wine.
 cmake --workflow --preset release-windows
 cmake --workflow --preset release-linux
 cmake --build --preset windows

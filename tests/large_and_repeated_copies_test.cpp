@@ -1,15 +1,12 @@
 // The game's files under what a player's installs meet: repeated installs,
-// a huge model (natively through each way the copy has), permissions that
-// must be kept, a write that fails half way (natively, a file size limit).
-// Links, folders and full disks in the vehicle's folder are the safety
-// table's.
+// a huge model (natively through each way the copy has), a write that fails
+// half way (natively, a file size limit). Links, folders and full disks in
+// the vehicle's folder are the safety table's; permissions kept, the real
+// file systems test's.
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,14 +55,6 @@ testing::AssertionResult SameBytes(const fs::path& a, const fs::path& b) {
     }
   }
   return testing::AssertionSuccess();
-}
-
-// A file's permission bits, written as chmod takes them.
-std::string Mode(const fs::path& path) {
-  char octal[8];
-  std::snprintf(octal, sizeof octal, "%04o",
-                static_cast<unsigned>(fs::status(path).permissions()));
-  return octal;
 }
 
 TEST(Copies, TheLastInstalledDesignIsExactlyWhatIsThere) {
@@ -141,28 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CopyWay>& param) {
       return std::string(param.param.name);
     });
-
-TEST(Copies, AReplacedFileKeepsItsPermissions) {
-  if (UnderWine()) {
-    GTEST_SKIP() << "Windows files have no POSIX permissions to keep";
-  }
-  GameFolder game;
-  // Not what a new file gets under the usual umask, which the run gets.
-  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
-                         fs::perms::group_read;
-  fs::permissions(game.model(), mode);
-  fs::permissions(game.licence(), mode);
-
-  const mode_t umask_before = umask(022);
-  const ChildResult result = RunSwitcher(game, EnglishRoadInput(Variant::kZivil));
-  umask(umask_before);
-
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(ReadFile(game.model()), ModelOf(Variant::kZivil));
-  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
-  EXPECT_EQ(Mode(game.model()), "0640");
-  EXPECT_EQ(Mode(game.licence()), "0640");
-}
 
 TEST(Copies, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   if (UnderWine()) {

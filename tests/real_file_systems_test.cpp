@@ -1,14 +1,17 @@
 // Installs on the file systems players' games lie on, each made in a small
-// image and mounted for the test (support/file_system_image.h): exFAT and
-// NTFS through FUSE, as a disk shared with Windows is mounted on Linux, and
-// btrfs and XFS. What the build's own file system cannot show shows here:
-// exFAT refuses hard links (EPERM) and symbolic links (ENOSYS) and finds
-// names in any letter case, a FUSE driver answers some calls its own way,
+// image and mounted for the test (support/file_system_image.h): FAT32,
+// exFAT and NTFS through FUSE, as a USB drive, a card or a disk shared with
+// Windows is mounted on Linux, and btrfs and XFS. What the build's own file
+// system cannot show shows here: FAT32 and exFAT refuse hard links (EPERM)
+// and symbolic links (ENOSYS) and find names in any letter case, FAT32
+// refuses chmod (ENOSYS), a FUSE driver answers some calls its own way,
 // btrfs and XFS copy by reflink. Each row runs on every kind that can
 // express it; a kind whose file system cannot be made or mounted fails its
 // rows with the reason. On each kind, too, the program is killed at each
-// file call of an install in turn (support/each_step.h).
+// file call of an install in turn (support/each_step.h), and the old files'
+// permissions are looked for on the new ones.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -81,14 +84,22 @@ std::string Scrambled(std::size_t size, unsigned stream) {
   return bytes;
 }
 
-// Renames through a third name: a file system that ignores case takes a
-// rename to the same name in other case for a rename to itself, and keeps
-// the name as it was.
-void Respell(const fs::path& from, const fs::path& to) {
-  fs::path between = from;
-  between += ".respelt";
-  fs::rename(from, between);
-  fs::rename(between, to);
+// Replaces a file by a new one of these bytes. fusefat cannot write a file
+// it has cut short beyond its first cluster (EPERM), and may then never end
+// removing it; the program never cuts a file short, it writes new ones.
+void WrittenAnew(const fs::path& path, const std::string& bytes) {
+  fs::remove(path);
+  WriteFile(path, bytes);
+}
+
+// The install of `v` run first, as a player's earlier one, so that the
+// row's install replaces what it left.
+std::function<std::string(GameFolder&)> InstalledBefore(Variant v) {
+  return [v](GameFolder& game) {
+    const ChildResult first = RunSwitcher(game, EnglishRoadInput(v));
+    EXPECT_EQ(first.exit_status, 0) << "the first install: " << first.err;
+    return std::string();
+  };
 }
 
 // Whole installs and the cases both tests run, then this test's own.
@@ -96,6 +107,11 @@ std::vector<Row> Rows() {
   std::vector<Row> rows = {
       Row::Named("WholeInstallOfTaskUnit").Installs(Variant::kTaskUnit).OfBytes(3 << 20),
       Row::Named("WholeInstallOfZivil").OfBytes(3 << 20),
+      // The same design installed again, and the other design over one.
+      Row::Named("ReinstallOfZivil").OfBytes(3 << 20).Prepare(InstalledBefore(Variant::kZivil)),
+      Row::Named("ZivilOverTaskUnit")
+          .OfBytes(3 << 20)
+          .Prepare(InstalledBefore(Variant::kTaskUnit)),
   };
   const std::vector<Row> shared = FileSystemCases<Row>();
   rows.insert(rows.end(), shared.begin(), shared.end());
@@ -107,7 +123,7 @@ std::vector<Row> Rows() {
             LinkFromStore(game, game.model(), Link::kSymbolic);
             return std::string();
           })
-          .Keeps(std::string("store/") + kModelName, kOriginalModel),
+          .Keeps(StoredModel, kOriginalModel),
 
       // The game's folders and files spelt in other case, as a game folder
       // made on Windows may be: the file system finds them under the
@@ -118,12 +134,14 @@ std::vector<Row> Rows() {
       Row::Named("GameNamesInOtherCase")
           .Need(Needs::kIgnoredCase)
           .Prepare([](GameFolder& game) {
-            const fs::path game_folder = game.root() / "game";
-            const fs::path vehicle = game_folder / "AUTOS" / "Tarven_R76_Zivil_ZT9";
-            Respell(game_folder / "Autos", game_folder / "AUTOS");
-            Respell(vehicle / "textures", vehicle / "Textures");
-            Respell(vehicle / "Textures" / "License.ptx", vehicle / "Textures" / "license.ptx");
-            Respell(vehicle / kModelName, vehicle / "tarven_r76_zivil_zt9.MOX");
+            // Made again rather than renamed: fusefat loses what a folder
+            // holds when it renames it.
+            const fs::path autos = game.vehicle().parent_path();
+            const fs::path vehicle = autos.parent_path() / "AUTOS" / game.vehicle().filename();
+            fs::remove_all(autos);
+            fs::create_directories(vehicle / "Textures");
+            WriteFile(vehicle / "tarven_r76_zivil_zt9.MOX", kOriginalModel);
+            WriteFile(vehicle / "Textures" / "license.ptx", kOriginalLicence);
             return std::string();
           })
           .Spelt({"game/AUTOS", "game/AUTOS/Tarven_R76_Zivil_ZT9/Textures"}),
@@ -174,34 +192,39 @@ bool Listed(const fs::path& path) {
   return false;
 }
 
-class RealFileSystems : public testing::TestWithParam<Case> {
- protected:
-  // Each kind is made and mounted by its first case and kept for the rest;
-  // all go when the suite ends.
-  static const FileSystemImage& Image(FileSystemKind kind) {
-    std::unique_ptr<FileSystemImage>& image = Images()[kind];
+// The images every test here runs on: each kind is made and mounted when a
+// test first asks for it and kept for the rest; all go when the tests end.
+class Images : public testing::Environment {
+ public:
+  static const FileSystemImage& Of(FileSystemKind kind) {
+    std::unique_ptr<FileSystemImage>& image = Made()[kind];
     if (!image) image = std::make_unique<FileSystemImage>(kind);
     return *image;
   }
-  static void TearDownTestSuite() { Images().clear(); }
+  void TearDown() override { Made().clear(); }
 
  private:
-  static std::map<FileSystemKind, std::unique_ptr<FileSystemImage>>& Images() {
+  static std::map<FileSystemKind, std::unique_ptr<FileSystemImage>>& Made() {
     static std::map<FileSystemKind, std::unique_ptr<FileSystemImage>> images;
     return images;
   }
 };
 
+[[maybe_unused]] testing::Environment* const kImages =
+    testing::AddGlobalTestEnvironment(new Images);
+
+class RealFileSystems : public testing::TestWithParam<Case> {};
+
 TEST_P(RealFileSystems, BothFilesOrNeitherAndTheTruthTold) {
   const Row& row = GetParam().row;
-  const FileSystemImage& image = Image(GetParam().kind);
+  const FileSystemImage& image = Images::Of(GetParam().kind);
   ASSERT_TRUE(image.mounted()) << image.failure();
 
   GameFolder game("game/addon", image.mount_point());
   const Variant v = row.install;
   if (row.model_bytes > 0) {
-    WriteFile(game.design(v, ".mox"), Scrambled(row.model_bytes, 1));
-    WriteFile(game.design(v, "Lic.ptx"), Scrambled(row.model_bytes / 4, 2));
+    WrittenAnew(game.design(v, ".mox"), Scrambled(row.model_bytes, 1));
+    WrittenAnew(game.design(v, "Lic.ptx"), Scrambled(row.model_bytes / 4, 2));
   }
   // What the design's files contain the vehicle's must contain afterwards.
   const std::string model_design = ReadFile(game.design(v, ".mox"));
@@ -231,7 +254,7 @@ TEST_P(RealFileSystems, BothFilesOrNeitherAndTheTruthTold) {
     ExpectFileOfItsOwn(game.licence());
   }
   for (const auto& [file, bytes] : row.kept) {
-    EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
+    EXPECT_EQ(ReadFile(file(game)), bytes) << file(game);
   }
   std::vector<std::string> own;
   for (const std::string& name : kVehicleFiles) own.push_back(Folded(name));
@@ -254,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RealFileSystems, testing::ValuesIn(Cases()),
 class KilledOnRealFileSystems : public testing::TestWithParam<FileSystemKind> {};
 
 TEST_P(KilledOnRealFileSystems, LeaveOneWholeDesignAndTheNextInstallClearsUp) {
-  const FileSystemImage image(GetParam());
+  const FileSystemImage& image = Images::Of(GetParam());
   ASSERT_TRUE(image.mounted()) << image.failure();
   const StepRow row{TraitsOf(GetParam()).name, Cut::kKill, "", false, Before::kBoth};
   const std::vector<Call> struck = CutAtEachStep(
@@ -267,29 +290,40 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KilledOnRealFileSystems, testing::ValuesIn(kFile
                            return std::string(TraitsOf(param.param).name);
                          });
 
-// The new file takes the old one's permissions where the file system keeps
-// them (btrfs, XFS, NTFS mounted with its permissions option); exFAT keeps none,
-// shows every file with the mount's mode, takes the change without error
-// and changes nothing, and the install goes on as anywhere else.
+// The new files take the old ones' permissions where the file system keeps
+// them (those whose files can be read-only: btrfs, XFS, NTFS mounted with
+// its permissions option). exFAT and FAT32 keep none and show every file
+// alike: the install goes on there as anywhere else. Each kind prints
+// whether it keeps them.
 class PermissionsOnRealFileSystems : public testing::TestWithParam<FileSystemKind> {};
 
-TEST_P(PermissionsOnRealFileSystems, TheNewModelHasTheOldOnesPermissions) {
+TEST_P(PermissionsOnRealFileSystems, TheNewFilesHaveTheOldOnesPermissions) {
   if (UnderWine()) GTEST_SKIP() << "Windows files have no POSIX permissions to keep";
-  const FileSystemImage image(GetParam());
+  const FileSystemImage& image = Images::Of(GetParam());
   ASSERT_TRUE(image.mounted()) << image.failure();
   GameFolder game("game/addon", image.mount_point());
+  // Not what a new file gets under the umask the run is given.
   const fs::perms asked = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-  fs::permissions(game.model(), asked);
-  const fs::perms before = fs::status(game.model()).permissions();
+  std::error_code refused;  // FAT32 refuses chmod; its files stay as they are
+  fs::permissions(game.model(), asked, refused);
+  fs::permissions(game.licence(), asked, refused);
+  const fs::perms model_before = fs::status(game.model()).permissions();
+  const fs::perms licence_before = fs::status(game.licence()).permissions();
+  const bool keeps = model_before == asked && licence_before == asked;
+  EXPECT_EQ(keeps, TraitsOf(GetParam()).read_only_files);
 
+  const mode_t umask_before = umask(022);
   const ChildResult result = RunSwitcher(game, EnglishRoadInput(Variant::kZivil));
+  umask(umask_before);
 
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(ReadFile(game.model()), ModelOf(Variant::kZivil));
-  EXPECT_EQ(fs::status(game.model()).permissions(), before);
-  std::cout << TraitsOf(GetParam()).name << " keeps permissions: "
-            << (before == asked ? "yes" : "no") << '\n';
+  EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
+  EXPECT_EQ(fs::status(game.model()).permissions(), model_before);
+  EXPECT_EQ(fs::status(game.licence()).permissions(), licence_before);
+  std::cout << TraitsOf(GetParam()).name << " keeps permissions: " << (keeps ? "yes" : "no")
+            << '\n';
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PermissionsOnRealFileSystems, testing::ValuesIn(kFileSystemKinds),

@@ -1,6 +1,7 @@
 // Installing a design where the game's files are not plain files in a plain
-// folder: links, a folder in a file's place, a full disk, read-only files, a
-// file the game keeps open, a long path, a source that is no file. Either
+// folder: links, a folder in a file's place, a full disk, a read-only file
+// system, read-only files, a file the game keeps in use, a long path, a
+// source that is no file. Either
 // both of the vehicle's files take the design or both stay as they were; the
 // player is told the truth, the error names the file, nothing the links lead
 // to is changed, and no temporary file is left behind.
@@ -41,16 +42,16 @@ struct FailingCall {
   std::string fault;  // as SWITCHER_LIBC_FAULT takes it
 };
 
-// What the game keeps open while the program runs (Windows only: POSIX has
-// no share modes).
-enum class GameKeepsOpen { kNothing, kModelThroughout, kModelForAMoment };
+// What the game keeps in use while the program runs (Windows only: POSIX
+// has no share modes).
+enum class GameKeepsInUse { kNothing, kModelThroughout, kModelForAMoment };
 
 // Besides what every case has (support/install_cases.h), the faults only
 // this test puts in place. The case's own game folder offers all a case
 // needs of a file system.
 struct Case : InstallCase<Case> {
   std::string addon = "game/addon";
-  GameKeepsOpen game_keeps_open = GameKeepsOpen::kNothing;
+  GameKeepsInUse game_keeps_in_use = GameKeepsInUse::kNothing;
   // Natively, calls the C library refuses as a kernel or a file system
   // without them would (as SWITCHER_UNAVAILABLE_CALLS takes them): hard
   // links as on FAT, so that the old files are kept aside as copies; the
@@ -62,8 +63,8 @@ struct Case : InstallCase<Case> {
     addon = std::move(folder);
     return *this;
   }
-  Case& WhileTheGame(GameKeepsOpen what) {
-    game_keeps_open = what;
+  Case& WhileTheGame(GameKeepsInUse what) {
+    game_keeps_in_use = what;
     return *this;
   }
   Case& WithoutHardLinks() { return Without("linkat"); }
@@ -73,7 +74,7 @@ struct Case : InstallCase<Case> {
     return *this;
   }
   // Natively, the `at`-th of these calls fails with an I/O error, or as the
-  // library's `fault` says.
+  // library's `fault` says (tests/preload/file_call_faults.cpp).
   Case& FailsCall(std::string calls, int at, std::string fault = "eio") {
     failing_call = {std::move(calls), at, std::move(fault)};
     return *this;
@@ -95,17 +96,20 @@ class VehicleMount {
 
 // ---- faults -----------------------------------------------------------------
 
+fs::path ZivilModelSource(const GameFolder& game) {
+  return game.design(Variant::kZivil, ".mox");
+}
+
 std::string ModelLinkedToZivilSource(GameFolder& game) {
   fs::remove(game.model());
-  fs::create_hard_link(game.designs() / "TarvenZivil.mox", game.model());
+  fs::create_hard_link(ZivilModelSource(game), game.model());
   return {};
 }
 
-// The vehicle's folder on a 1 MiB file system, the Zivil model 4 MiB.
-std::string DiskFillsDuringModelCopy(GameFolder& game) {
-  if (geteuid() != 0) {
-    return "mounting a small tmpfs needs root: the full-disk case was not run";
-  }
+// The vehicle's folder on a 1 MiB tmpfs of its own, with the vehicle's
+// files as before; remounted with `flags` once they are there.
+std::string VehicleOnASmallTmpfs(GameFolder& game, unsigned long flags) {
+  if (geteuid() != 0) return "mounting a small tmpfs needs root: the case was not run";
   const fs::path vehicle = game.vehicle();
   fs::remove_all(vehicle);
   fs::create_directory(vehicle);
@@ -113,24 +117,37 @@ std::string DiskFillsDuringModelCopy(GameFolder& game) {
     ADD_FAILURE() << "mount of a tmpfs failed: " << std::strerror(errno);
     return {};
   }
-  fs::create_directory(vehicle / "textures");
+  fs::create_directory(game.licence().parent_path());
   WriteFile(game.model(), kOriginalModel);
   WriteFile(game.licence(), kOriginalLicence);
-  WriteFile(game.designs() / "TarvenZivil.mox", std::string(4 << 20, 'Z'));
+  if (flags != 0 &&
+      mount("tmpfs", vehicle.c_str(), "tmpfs", MS_REMOUNT | flags, "size=1m") != 0) {
+    ADD_FAILURE() << "remount of the tmpfs failed: " << std::strerror(errno);
+  }
   return {};
+}
+
+// The Zivil model 4 MiB, the vehicle's file system 1 MiB.
+std::string DiskFillsDuringModelCopy(GameFolder& game) {
+  WriteFile(ZivilModelSource(game), std::string(4 << 20, 'Z'));
+  return VehicleOnASmallTmpfs(game, 0);
+}
+
+std::string VehicleOnAReadOnlyFileSystem(GameFolder& game) {
+  return VehicleOnASmallTmpfs(game, MS_RDONLY);
 }
 
 // A device where the design's model should be: reading it is no copy.
 std::string ModelSourceIsADevice(GameFolder& game) {
-  const fs::path source = game.designs() / "TarvenZivil.mox";
+  const fs::path source = ZivilModelSource(game);
   fs::remove(source);
   fs::create_symlink("/dev/null", source);
   return {};
 }
 
 std::string OnlyUnderWine(GameFolder&) {
-  return UnderWine() ? "" : "POSIX has no share modes: a file kept open by "
-                            "the game is a case of the Windows program";
+  return UnderWine() ? "" : "POSIX has no share modes: a file the game keeps "
+                            "in use is a case of the Windows program";
 }
 
 // An add-on folder whose full path is 216 characters long, through folder
@@ -147,27 +164,27 @@ std::string LongAddon() {
 
 // The cases both tests run (support/install_cases.h), then this test's own.
 std::vector<Case> Cases() {
-  const std::string zivil_source = "game/addon/files/ZT9/QVL_Tarven/TarvenZivil.mox";
   std::vector<Case> cases = FileSystemCases<Case>();
   const std::vector<Case> own = {
       // The other design's model stays in the add-on.
       Case::Named("ModelLinkedToTheOtherDesignsSource")
           .Installs(Variant::kTaskUnit)
           .Prepare(ModelLinkedToZivilSource)
-          .Keeps(zivil_source, ModelOf(Variant::kZivil)),
+          .Keeps(ZivilModelSource, ModelOf(Variant::kZivil)),
       // Source and destination are one file: nothing may be cut short.
       Case::Named("ModelLinkedToItsOwnSource")
           .Prepare(ModelLinkedToZivilSource)
-          .Keeps(zivil_source, ModelOf(Variant::kZivil)),
+          .Keeps(ZivilModelSource, ModelOf(Variant::kZivil)),
       Case::Named("SymbolicLinkLicence")
           .Prepare([](GameFolder& game) {
             LinkFromStore(game, game.licence(), Link::kSymbolic);
             return std::string();
           })
-          .Keeps("store/License.ptx", kOriginalLicence),
+          .Keeps(StoredLicence, kOriginalLicence),
       Case::Named("LongAddonFolderPath").Installs(Variant::kTaskUnit).Addon(LongAddon()),
 
-      // The model copy fails: the licence copy still runs, then is undone.
+      // The model's copy does not fit: the model is refused, and the licence
+      // stays as it was.
       Case::Named("DiskFillsDuringModelCopy")
           .Prepare(DiskFillsDuringModelCopy)
           .Fails(File::kModel, "There is not enough space on the disk.",
@@ -190,21 +207,27 @@ std::vector<Case> Cases() {
           .FailsCall("write", 1, "zero")
           .Fails(File::kModel, "Input/output error", "")
           .Fails(File::kLicence, "Input/output error", ""),
-      // The model's copy cannot take the old model's permissions: it is no
-      // copy to put in the old one's place.
-      Case::Named("PermissionsOfTheModelsCopyCannotBeSet")
+      // Setting the permissions of the model's copy fails with an I/O error:
+      // the model is refused, and the licence stays as it was.
+      Case::Named("PermissionsOfTheModelsCopyFailWithAnIOError")
           .FailsCall("chmod", 1)
           .Fails(File::kModel, "Input/output error", ""),
-      // The game runs and keeps its model open: it cannot be replaced.
+      // The vehicle's folder lies on a file system mounted read-only: both
+      // files are refused, natively in the words Windows has for a
+      // write-protected disk; Wine words the mount's refusal as a denial.
+      Case::Named("ReadOnlyFileSystem")
+          .Prepare(VehicleOnAReadOnlyFileSystem)
+          .Fails(File::kModel, "The media is write protected.", "Access denied.")
+          .Fails(File::kLicence, "The media is write protected.", "Access denied."),
+      // The game runs and keeps its model in use: it cannot be replaced.
       Case::Named("ModelInUseByTheRunningGame")
           .Prepare(OnlyUnderWine)
-          .WhileTheGame(GameKeepsOpen::kModelThroughout)
+          .WhileTheGame(GameKeepsInUse::kModelThroughout)
           .Fails(File::kModel, "", "Sharing violation."),
 
-      // The replacement itself fails once both copies are ready: the files
-      // already switched or kept aside go back. Only renames into the
-      // vehicle's folders count: with hard links, the model's replacement
-      // is the first, the licence's the second.
+      // The model's or the licence's replacement fails (the first or the
+      // second rename into the vehicle's folders): both files stay as they
+      // were.
       Case::Named("ReplacingTheModelFails")
           .FailsCall("rename", 1)
           .Fails(File::kModel, "Input/output error", ""),
@@ -212,11 +235,10 @@ std::vector<Case> Cases() {
           .FailsCall("rename", 2)
           .Fails(File::kLicence, "Input/output error", ""),
 
-      // Where there are no hard links, the old files are kept aside as flushed
-      // copies and stay in their places.
+      // A file system without hard links: the install succeeds.
       Case::Named("FileSystemWithoutHardLinks").WithoutHardLinks(),
-      // Both old files are kept aside as copies, in their places; then a
-      // replacement (one rename each) fails, and both go back.
+      // There, the model's or the licence's replacement fails: both files
+      // stay as they were.
       Case::Named("WithoutHardLinksReplacingTheModelFails")
           .WithoutHardLinks()
           .FailsCall("rename", 1)
@@ -226,28 +248,36 @@ std::vector<Case> Cases() {
           .FailsCall("rename", 2)
           .Fails(File::kLicence, "Input/output error", ""),
 
-      // A virus scanner or the indexer keeps the model open for a moment: the
+      // A virus scanner or the indexer keeps the model in use for a moment: the
       // program waits it out.
       Case::Named("ModelInUseForAMoment")
           .Prepare(OnlyUnderWine)
-          .WhileTheGame(GameKeepsOpen::kModelForAMoment),
+          .WhileTheGame(GameKeepsInUse::kModelForAMoment),
   };
   cases.insert(cases.end(), own.begin(), own.end());
+  // The file system answers that it cannot keep the old model's permissions
+  // on its copy, in each of the ways a file system says so: the install
+  // goes on.
+  for (const char* answer : {"enosys", "eopnotsupp", "eperm", "einval"}) {
+    cases.push_back(Case::Named(std::string("PermissionsOfTheModelsCopyNotKept_") + answer)
+                        .FailsCall("chmod", 1, answer));
+  }
   return cases;
 }
 
-// ---- the game keeping its model open ----------------------------------------
+// ---- the game keeping its model in use -------------------------------------
 
-// A small Windows program of the tests, run under Wine beside the program:
-// it opens the model sharing it for reading only, as a game that reads it
-// does, until it is ended or, given a release file, until that file exists.
-class Holder {
+// A small Windows program of the tests (tests/windows/keep_in_use.cpp), run
+// under Wine beside the program: it opens the model sharing it for reading
+// only, as a game that reads it does, until it is ended or, given a release
+// file, until that file exists.
+class FileInUse {
  public:
-  Holder(const fs::path& file, const fs::path& release) {
+  FileInUse(const fs::path& file, const fs::path& release) {
     const Target& target = TestTarget();
-    const std::string holder =
-        (fs::path(target.program).parent_path() / "holder.exe").string();
-    std::vector<std::string> args = {target.wine, holder, "Z:" + file.string()};
+    const std::string program =
+        (fs::path(target.program).parent_path() / "keep_in_use.exe").string();
+    std::vector<std::string> args = {target.wine, program, "Z:" + file.string()};
     if (!release.empty()) args.push_back("Z:" + release.string());
     int out[2];
     if (pipe(out) != 0) return;
@@ -263,10 +293,10 @@ class Holder {
       _exit(127);
     }
     close(out[1]);
-    // It says so once it holds the file.
+    // It says so once it has the file open.
     std::string said;
     const auto limit = Clock::now() + std::chrono::seconds(30);
-    while (said.find("holding") == std::string::npos && Clock::now() < limit) {
+    while (said.find("in use") == std::string::npos && Clock::now() < limit) {
       pollfd ready = {out[0], POLLIN, 0};
       if (poll(&ready, 1, 100) <= 0) continue;
       char buffer[64];
@@ -275,21 +305,21 @@ class Holder {
       said.append(buffer, static_cast<std::size_t>(n));
     }
     close(out[0]);
-    holding_ = said.find("holding") != std::string::npos;
+    in_use_ = said.find("in use") != std::string::npos;
   }
-  ~Holder() {
+  ~FileInUse() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
+  FileInUse(const FileInUse&) = delete;
+  FileInUse& operator=(const FileInUse&) = delete;
 
-  bool holding() const { return holding_; }
+  bool in_use() const { return in_use_; }
 
  private:
   pid_t pid_ = -1;
-  bool holding_ = false;
+  bool in_use_ = false;
 };
 
 void PrintTo(const Case& tc, std::ostream* os) { *os << tc.name; }
@@ -332,15 +362,15 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
     launch.env_set.push_back("SWITCHER_REFUSED_CALLS=" + refused.string());
   }
   const fs::path release = game.root() / "release";
-  std::unique_ptr<Holder> holder;
-  if (tc.game_keeps_open != GameKeepsOpen::kNothing) {
-    const bool brief = tc.game_keeps_open == GameKeepsOpen::kModelForAMoment;
-    holder = std::make_unique<Holder>(game.model(), brief ? release : fs::path());
-    ASSERT_TRUE(holder->holding());
+  std::unique_ptr<FileInUse> in_use;
+  if (tc.game_keeps_in_use != GameKeepsInUse::kNothing) {
+    const bool brief = tc.game_keeps_in_use == GameKeepsInUse::kModelForAMoment;
+    in_use = std::make_unique<FileInUse>(game.model(), brief ? release : fs::path());
+    ASSERT_TRUE(in_use->in_use());
   }
   // A moment's use ends 0.3 s after the copy is ready to take its place.
   Clock::time_point copy_seen{};
-  if (tc.game_keeps_open == GameKeepsOpen::kModelForAMoment) {
+  if (tc.game_keeps_in_use == GameKeepsInUse::kModelForAMoment) {
     launch.while_running = [&](int) {
       if (fs::exists(release)) return;
       if (copy_seen == Clock::time_point{} && CopyBeside(game.model())) {
@@ -354,7 +384,7 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   }
 
   const ChildResult result = RunChild(launch);
-  holder.reset();
+  in_use.reset();
 
   ASSERT_FALSE(result.timed_out) << result.out;
   const Copy copy = tc.fails() ? Copy::kFailed : Copy::kBoth;
@@ -369,7 +399,7 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
     EXPECT_NE(ReadFile(struck), "<missing>") << "the failing call was never made";
   }
   for (const auto& [file, bytes] : tc.kept) {
-    EXPECT_EQ(ReadFile(game.root() / file), bytes) << file;
+    EXPECT_EQ(ReadFile(file(game)), bytes) << file(game);
   }
   EXPECT_EQ(game.Strangers(), std::vector<std::string>{});
   // The way without a call ran only if the program asked for it.

@@ -6,7 +6,9 @@
 // SWITCHER_LIBC_FAULT says instead of making the call:
 //   kill  the program is killed outright (SIGKILL), as by a crash;
 //   term  the call is made, then SIGTERM is raised;
-//   eio   the call fails with EIO, as on a failing disk;
+//   eio   the call fails with EIO, as on a failing disk; likewise enosys,
+//         eopnotsupp, eperm and einval, each with its errno: the answers of
+//         a file system that lacks what the call asks for;
 //   zero  the call and every counted one after it return 0 unmade: a write
 //         that puts nothing and gives no reason.
 // SWITCHER_LIBC_FAULT_CALLS (comma-separated: open, write, copy, chmod,
@@ -15,7 +17,6 @@
 // SWITCHER_LIBC_FAULT_NOTE names, so that a test knows whether and where it
 // did. (The fault-test program, tests/faults, strikes the install's own
 // file calls instead, and takes SWITCHER_FAULT and its kin.)
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,27 +29,18 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "preloaded.h"
 
-template <typename Function>
-Function Real(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
+namespace {
 
 long calls_counted = 0;
 bool struck = false;
+// The errno of a failed call.
+int failure = EIO;
 
 bool Counted(const char* kind) {
   const char* list = std::getenv("SWITCHER_LIBC_FAULT_CALLS");
-  if (list == nullptr) return true;
-  const std::size_t length = std::strlen(kind);
-  for (const char* at = std::strstr(list, kind); at != nullptr;
-       at = std::strstr(at + length, kind)) {
-    if ((at == list || at[-1] == ',') && (at[length] == '\0' || at[length] == ',')) {
-      return true;
-    }
-  }
-  return false;
+  return list == nullptr || Listed(list, kind);
 }
 
 // `path` made absolute, with "." and ".." resolved, in `out`.
@@ -90,16 +82,6 @@ bool Below(const char* path) {
          (absolute[length] == '/' || absolute[length] == '\0');
 }
 
-bool DescriptorBelow(int fd) {
-  char link[64];
-  char path[4096];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return false;
-  path[n] = '\0';
-  return Below(path);
-}
-
 void Note(const char* kind, const char* path) {
   const char* note = std::getenv("SWITCHER_LIBC_FAULT_NOTE");
   if (note == nullptr) return;
@@ -113,13 +95,27 @@ void Note(const char* kind, const char* path) {
   close(fd);
 }
 
-// What a wrapper does about its call: make it, fail it, make it and then
-// raise SIGTERM, or return 0 without making it. A kill ends the program here.
+// What a wrapper does about its call: make it, fail it with `failure`, make
+// it and then raise SIGTERM, or return 0 without making it. A kill ends the
+// program here.
 enum class Act { kCall, kFail, kCallThenTerminate, kNothing };
 
 bool Faulted(const char* name) {
   const char* fault = std::getenv("SWITCHER_LIBC_FAULT");
   return fault != nullptr && std::strcmp(fault, name) == 0;
+}
+
+// The errno a fault names, or 0 for a fault that is no failure.
+int FailureNamed() {
+  const struct {
+    const char* name;
+    int error;
+  } failures[] = {{"eio", EIO},     {"enosys", ENOSYS}, {"eopnotsupp", EOPNOTSUPP},
+                  {"eperm", EPERM}, {"einval", EINVAL}};
+  for (const auto& named : failures) {
+    if (Faulted(named.name)) return named.error;
+  }
+  return 0;
 }
 
 Act Strike(const char* kind, bool below, const char* path) {
@@ -131,26 +127,24 @@ Act Strike(const char* kind, bool below, const char* path) {
   Note(kind, path);
   if (Faulted("kill")) kill(getpid(), SIGKILL);
   if (Faulted("term")) return Act::kCallThenTerminate;
-  if (Faulted("eio")) return Act::kFail;
   if (Faulted("zero")) return Act::kNothing;
+  failure = FailureNamed();
+  if (failure != 0) return Act::kFail;
   return Act::kCall;
 }
 
 Act StrikeFd(const char* kind, int fd) {
-  if (!Counted(kind) || !DescriptorBelow(fd)) return Act::kCall;
-  char link[64];
-  char path[4096] = "";
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  path[n > 0 ? n : 0] = '\0';
-  return Strike(kind, true, path);
+  if (!Counted(kind)) return Act::kCall;
+  char path[4096];
+  PathOf(fd, path, sizeof path);
+  return Strike(kind, path[0] != '\0' && Below(path), path);
 }
 
 // Carries out `act` around `call`, which returns what the wrapped call does.
 template <typename Call>
 auto Carry(Act act, Call call) -> decltype(call()) {
   if (act == Act::kFail) {
-    errno = EIO;
+    errno = failure;
     return -1;
   }
   if (act == Act::kNothing) return 0;
@@ -210,11 +204,6 @@ extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count) {
     return Real<ssize_t (*)(int, int, off64_t*, size_t)>("sendfile64")(
         out, in, offset, count);
   });
-}
-
-// On 64-bit systems the two names are the same call.
-extern "C" ssize_t sendfile(int out, int in, off64_t* offset, size_t count) {
-  return sendfile64(out, in, offset, count);
 }
 
 extern "C" int fchmod(int fd, mode_t mode) {

@@ -4,7 +4,6 @@
 // the file SWITCHER_CALL_LOG names (a write as "write", a flush as "fsync").
 // Paths are made absolute; a descriptor is named by the file it is open on.
 // The durability test reads the order of writes, flushes and renames.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -14,12 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "preloaded.h"
 
-template <typename Function>
-Function Real(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
+namespace {
 
 void Add(char* line, std::size_t room, const char* text) {
   std::strncat(line, text, room - std::strlen(line) - 1);
@@ -32,10 +28,7 @@ void AddPath(char* line, std::size_t room, int folder_fd, const char* path) {
     if (folder_fd == AT_FDCWD) {
       if (getcwd(base, sizeof base) == nullptr) base[0] = '\0';
     } else {
-      char link[64];
-      std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder_fd);
-      const ssize_t n = readlink(link, base, sizeof base - 1);
-      base[n > 0 ? n : 0] = '\0';
+      PathOf(folder_fd, base, sizeof base);
     }
     Add(line, room, base);
     Add(line, room, "/");
@@ -44,11 +37,8 @@ void AddPath(char* line, std::size_t room, int folder_fd, const char* path) {
 }
 
 void AddDescriptor(char* line, std::size_t room, int fd) {
-  char link[64];
   char path[4096];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  path[n > 0 ? n : 0] = '\0';
+  PathOf(fd, path, sizeof path);
   Add(line, room, " ");
   Add(line, room, path);
 }
@@ -106,11 +96,6 @@ extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count) {
       Real<ssize_t (*)(int, int, off64_t*, size_t)>("sendfile64")(out, in, offset, count);
   if (sent > 0) NoteFd("write", out);
   return sent;
-}
-
-// On 64-bit systems the two names are the same call.
-extern "C" ssize_t sendfile(int out, int in, off64_t* offset, size_t count) {
-  return sendfile64(out, in, offset, count);
 }
 
 // The calls are made first: only what succeeded is noted.

@@ -2,20 +2,19 @@
 // SWITCHER_UNAVAILABLE_CALLS (comma-separated) fail as on a kernel or file
 // system without them, so that the program's fallbacks run: the kernel's
 // copy calls copy_file_range and sendfile with ENOSYS, and linkat, a second
-// hard link, with EPERM, as on FAT. The others reach the C library as usual. Each refusal appends the call's name and a line
-// end to the file SWITCHER_REFUSED_CALLS names, so that a test can tell
-// that the library was loaded and the program really asked. No header
-// declaring the calls is included: ours are the definitions the program
-// links to.
-#include <dlfcn.h>
+// hard link, with EPERM, as on FAT. The others reach the C library as usual.
+// Each refusal appends the call's name and a line end to the file
+// SWITCHER_REFUSED_CALLS names, so that a test can tell that the library was
+// loaded and the program really asked.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "preloaded.h"
 
 namespace {
 
@@ -32,21 +31,7 @@ void NoteRefused(const char* call) {
 }
 
 bool Unavailable(const char* call) {
-  const char* list = std::getenv("SWITCHER_UNAVAILABLE_CALLS");
-  if (list == nullptr) return false;
-  const std::size_t length = std::strlen(call);
-  for (const char* at = std::strstr(list, call); at != nullptr;
-       at = std::strstr(at + length, call)) {
-    const bool starts = at == list || at[-1] == ',';
-    const bool ends = at[length] == '\0' || at[length] == ',';
-    if (starts && ends) return true;
-  }
-  return false;
-}
-
-template <typename Function>
-Function Real(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+  return Listed(std::getenv("SWITCHER_UNAVAILABLE_CALLS"), call);
 }
 
 }  // namespace
@@ -83,9 +68,4 @@ extern "C" int linkat(int from_fd, const char* from, int to_fd, const char* to,
   }
   using Call = int (*)(int, const char*, int, const char*, int);
   return Real<Call>("linkat")(from_fd, from, to_fd, to, flags);
-}
-
-// On 64-bit systems the two names are the same call.
-extern "C" ssize_t sendfile(int out, int in, off64_t* offset, size_t count) {
-  return sendfile64(out, in, offset, count);
 }

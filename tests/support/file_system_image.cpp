@@ -31,6 +31,15 @@ struct KindRow {
 };
 
 const KindRow kKinds[] = {
+    // fusefat, as the kernel's vfat may be missing: FAT32 has neither hard
+    // nor symbolic links, and keeps no permissions: chmod fails with ENOSYS.
+    // "rw+" mounts it writable; fusefat takes the image itself.
+    {FileSystemKind::kFat32,
+     {"FAT32", false, false, false, true},
+     64 * kMiB,
+     {"mkfs.fat", "-F", "32", "IMAGE"},
+     false,
+     {"fusefat", "-o", "rw+,allow_other", "IMAGE", "MOUNT"}},
     // exFAT has neither hard nor symbolic links, and keeps no permissions:
     // chmod is accepted and changes nothing.
     {FileSystemKind::kExfat,
@@ -77,6 +86,7 @@ const KindRow& RowOf(FileSystemKind kind) {
 
 // The Debian package that brings each tool.
 const std::pair<const char*, const char*> kPackages[] = {
+    {"mkfs.fat", "dosfstools"},   {"fusefat", "fusefat"},
     {"mkfs.exfat", "exfatprogs"}, {"mount.exfat-fuse", "exfat-fuse"},
     {"mkntfs", "ntfs-3g"},        {"ntfs-3g", "ntfs-3g"},
     {"mkfs.btrfs", "btrfs-progs"}, {"mkfs.xfs", "xfsprogs"},
@@ -169,7 +179,7 @@ bool FileSystemImage::Run(std::vector<std::string> argv, std::string* out) {
   argv[0] = FindTool(tool);
   if (argv[0].empty()) {
     failure_ = tool + " not found (Debian package " + PackageOf(tool) +
-               ", installed by scripts/install-deps.sh all)";
+               ", installed by scripts/install-deps.sh)";
     return false;
   }
   ChildLaunch launch;
@@ -249,7 +259,10 @@ FileSystemImage::~FileSystemImage() {
   if (mount_tried_ && MountedHere()) {
     // A process still using the file system keeps it busy: then it is
     // detached from the folder at once and goes when that process is done.
-    if (!Run({"umount", mount_point_.string()}) || MountedHere()) {
+    if (Run({"umount", mount_point_.string()}) && MountedHere()) {
+      failure_ = "umount " + mount_point_.string() + " ended well, yet it is still mounted";
+    }
+    if (MountedHere()) {
       std::fprintf(stderr, "%s; unmounting it lazily\n", failure_.c_str());
       Run({"umount", "--lazy", mount_point_.string()});
     }

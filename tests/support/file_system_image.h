@@ -1,13 +1,14 @@
 // A small file system of one of the kinds players' games lie on, made in a
 // sparse image file and mounted on a fresh folder for as long as the object
-// lives: exFAT and NTFS (a disk shared with Windows, mounted on Linux through
-// FUSE), btrfs and XFS (Linux disks, both with reflinks). The image lies in
+// lives: FAT32, exFAT and NTFS (a USB drive, a card or a disk shared with
+// Windows, mounted on Linux through FUSE), btrfs and XFS (Linux disks, both
+// with reflinks). The image lies in
 // a fresh folder below the temporary directory, which must stay on a Unix
 // file system: Wine keeps its server's socket below TMPDIR.
 //
 // Making and mounting one needs root and the kind's tools (Debian packages
-// exfatprogs and exfat-fuse, ntfs-3g, btrfs-progs, xfsprogs; installed by
-// scripts/install-deps.sh all). Where something is missing or the mount is
+// dosfstools and fusefat, exfatprogs and exfat-fuse, ntfs-3g, btrfs-progs,
+// xfsprogs; installed by scripts/install-deps.sh). Where something is missing or the mount is
 // refused, the object holds no mount and says why: a test then fails with
 // that reason rather than pass without having run.
 #pragma once
@@ -17,15 +18,15 @@
 #include <string>
 #include <vector>
 
-enum class FileSystemKind { kExfat, kNtfs, kBtrfs, kXfs };
+enum class FileSystemKind { kFat32, kExfat, kNtfs, kBtrfs, kXfs };
 
 inline constexpr FileSystemKind kFileSystemKinds[] = {
-    FileSystemKind::kExfat, FileSystemKind::kNtfs, FileSystemKind::kBtrfs,
-    FileSystemKind::kXfs};
+    FileSystemKind::kFat32, FileSystemKind::kExfat, FileSystemKind::kNtfs,
+    FileSystemKind::kBtrfs, FileSystemKind::kXfs};
 
 // What a kind can hold, for a test to leave out what it cannot express.
 struct FileSystemTraits {
-  const char* name;  // "exFAT", "NTFS", "btrfs", "XFS"; letters only
+  const char* name;  // "FAT32", "exFAT", "NTFS", "btrfs", "XFS"; letters and digits
   bool hard_links;
   bool symbolic_links;
   // A file without its owner's write permission: chmod reaches the file

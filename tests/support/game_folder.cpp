@@ -77,7 +77,9 @@ GameFolder::GameFolder(const std::string& addon, const fs::path& below) {
   const fs::path viewer = viewer_dir() / "xdg-open";
   WriteFile(viewer, "#!/bin/sh\nprintf '%s %s\\n' $$ \"$1\" >> '" +
                         viewer_log().string() + "'\n");
-  fs::permissions(viewer, fs::perms::owner_all);
+  // FAT32 refuses chmod, and shows every file as its owner's to run.
+  std::error_code refused;
+  fs::permissions(viewer, fs::perms::owner_all, refused);
 }
 
 GameFolder::~GameFolder() {

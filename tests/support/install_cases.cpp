@@ -4,8 +4,19 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+fs::path Stored(const GameFolder& game, const fs::path& file) {
+  return game.root() / "store" / file.filename();
+}
+
+}  // namespace
+
+fs::path StoredModel(const GameFolder& game) { return Stored(game, game.model()); }
+fs::path StoredLicence(const GameFolder& game) { return Stored(game, game.licence()); }
+
 void LinkFromStore(GameFolder& game, const fs::path& file, Link link) {
-  const fs::path stored = game.root() / "store" / file.filename();
+  const fs::path stored = Stored(game, file);
   fs::create_directories(stored.parent_path());
   fs::rename(file, stored);
   if (link == Link::kHard) {

@@ -15,6 +15,9 @@
 #include "support/expected_texts.h"
 #include "support/game_folder.h"
 
+// A file of the case's game, found in its game folder.
+using Where = std::function<std::filesystem::path(const GameFolder&)>;
+
 // What a case needs of the file system beyond files and folders.
 enum class Needs { kNothing, kHardLinks, kSymbolicLinks, kReadOnlyFiles, kIgnoredCase };
 
@@ -32,9 +35,8 @@ struct InstallCase {
   std::vector<Failure> failures;
   Content model_before = Content::kOld;
   Content licence_before = Content::kOld;
-  // Files a link leads to (relative to the game's root) and what each must
-  // still contain afterwards.
-  std::vector<std::pair<std::string, std::string>> kept;
+  // Files a link leads to and what each must still contain afterwards.
+  std::vector<std::pair<Where, std::string>> kept;
 
   static Self Named(std::string name) {
     Self row;
@@ -67,7 +69,7 @@ struct InstallCase {
     licence_before = licence;
     return Me();
   }
-  Self& Keeps(std::string file, std::string bytes) {
+  Self& Keeps(Where file, std::string bytes) {
     kept.emplace_back(std::move(file), std::move(bytes));
     return Me();
   }
@@ -82,6 +84,9 @@ struct InstallCase {
 // a mod manager keeps it, and links it back into its place.
 enum class Link { kHard, kSymbolic };
 void LinkFromStore(GameFolder& game, const std::filesystem::path& file, Link link);
+// Where LinkFromStore keeps the model and the licence.
+std::filesystem::path StoredModel(const GameFolder& game);
+std::filesystem::path StoredLicence(const GameFolder& game);
 // Takes everyone's write permission from a file.
 void RemoveWritePermission(const std::filesystem::path& file);
 
@@ -102,7 +107,7 @@ std::vector<Case> FileSystemCases() {
       // The add-on's side is missing: the error names the design's file.
       Case::Named("ModelSourceMissing")
           .Prepare([](GameFolder& game) {
-            fs::remove(game.designs() / "TarvenZivil.mox");
+            fs::remove(game.design(Variant::kZivil, ".mox"));
             return std::string();
           })
           .FailsOn(kZivilModelSource, "The system cannot find the file specified.",
@@ -117,7 +122,8 @@ std::vector<Case> FileSystemCases() {
                    "Path not found.")
           .FailsOn(kZivilLicenceSource, "The system cannot find the path specified.",
                    "Path not found."),
-      // The model copy fails: the licence copy still runs, then is undone.
+      // A folder where the model should be: the model is refused, the
+      // folder stays, and the licence stays as it was.
       Case::Named("FolderInTheModelsPlace")
           .Prepare([](GameFolder& game) {
             fs::remove(game.model());
@@ -126,19 +132,20 @@ std::vector<Case> FileSystemCases() {
           })
           .Fails(File::kModel, "Access is denied.", "Access denied.")
           .Before(Content::kFolder, Content::kOld),
-      // The licence copy fails after the model has been replaced: the model
-      // goes back to what it was.
+      // The licence's folder is missing: the licence is refused, and the
+      // model stays as it was.
       Case::Named("TexturesFolderMissing")
           .Prepare([](GameFolder& game) {
-            fs::remove_all(game.vehicle() / "textures");
+            fs::remove_all(game.licence().parent_path());
             return std::string();
           })
           .Fails(File::kLicence, "The system cannot find the path specified.",
                  "Path not found.")
           .Before(Content::kOld, Content::kAbsent),
 
-      // exFAT keeps no permissions: chmod a-w leaves the file writable (NTFS
-      // is mounted so that chmod sets the read-only attribute).
+      // A model without its owner's write permission (on NTFS, with the
+      // read-only attribute): it is refused as read-only, and the licence
+      // stays as it was.
       Case::Named("ReadOnlyModel")
           .Need(Needs::kReadOnlyFiles)
           .Prepare([](GameFolder& game) {
@@ -146,7 +153,7 @@ std::vector<Case> FileSystemCases() {
             return std::string();
           })
           .Fails(File::kModel, "Access is denied.", "Access denied."),
-      // The model is replaced first, then goes back.
+      // A read-only licence: it is refused, and the model stays as it was.
       Case::Named("ReadOnlyLicence")
           .Need(Needs::kReadOnlyFiles)
           .Prepare([](GameFolder& game) {
@@ -162,6 +169,6 @@ std::vector<Case> FileSystemCases() {
             LinkFromStore(game, game.model(), Link::kHard);
             return std::string();
           })
-          .Keeps(std::string("store/") + kModelName, kOriginalModel),
+          .Keeps(StoredModel, kOriginalModel),
   };
 }

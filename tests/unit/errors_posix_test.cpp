@@ -17,6 +17,7 @@ constexpr char kNoFile[] = "The system cannot find the file specified.";
 constexpr char kNoPath[] = "The system cannot find the path specified.";
 constexpr char kDenied[] = "Access is denied.";
 constexpr char kFull[] = "There is not enough space on the disk.";
+constexpr char kWriteProtected[] = "The media is write protected.";
 
 struct Case {
   const char* name;
@@ -38,9 +39,11 @@ const Case kCases[] = {
     {"NotPermitted", EPERM, Missing::kPath, kDenied},
     {"NoDevice", ENXIO, Missing::kPath, kDenied},
     {"IsAFolder", EISDIR, Missing::kPath, kDenied},
-    {"ReadOnlyFileSystem", EROFS, Missing::kPath, kDenied},
     {"ProgramRunning", ETXTBSY, Missing::kPath, kDenied},
     {"DeniedWhateverIsMissing", EACCES, Missing::kFile, kDenied},
+    // A file system mounted read-only, as Windows words a write-protected disk.
+    {"ReadOnlyFileSystem", EROFS, Missing::kPath, kWriteProtected},
+    {"ReadOnlyFileSystemFile", EROFS, Missing::kFile, kWriteProtected},
     // Every way a write runs out of room.
     {"NoSpace", ENOSPC, Missing::kPath, kFull},
     {"Quota", EDQUOT, Missing::kPath, kFull},

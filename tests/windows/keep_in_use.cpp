@@ -1,26 +1,26 @@
 // Stands in for the running game in the Windows tests: opens a file the way a
-// program that reads it does, sharing it for reading only, so that nobody can
-// replace, rename or delete it meanwhile.
-//   holder FILE             holds FILE until it is ended
-//   holder FILE RELEASE     lets go of FILE once the file RELEASE exists
-// It says "holding" on standard output once it holds the file.
+// program that reads it does, sharing it for reading only, so that the file
+// is in use: nobody can replace, rename or delete it meanwhile.
+//   keep_in_use FILE             keeps FILE in use until it is ended
+//   keep_in_use FILE RELEASE     lets go of FILE once the file RELEASE exists
+// It says "in use" on standard output once it has the file open.
 #include <windows.h>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: holder FILE [RELEASE]\n");
+    std::fprintf(stderr, "usage: keep_in_use FILE [RELEASE]\n");
     return 2;
   }
   const HANDLE file = CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    std::fprintf(stderr, "holder: cannot open %s: error %lu\n", argv[1],
+    std::fprintf(stderr, "keep_in_use: cannot open %s: error %lu\n", argv[1],
                  GetLastError());
     return 1;
   }
-  std::printf("holding\n");
+  std::printf("in use\n");
   std::fflush(stdout);
   while (argc == 2 || GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) {
     Sleep(10);

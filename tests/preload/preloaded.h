@@ -1,0 +1,50 @@
+// What each library in this folder needs of the process it is loaded into:
+// the C library's own call behind a name it wraps, the settings it reads,
+// the file behind a descriptor. Included once by each library's only file.
+#pragma once
+
+#include <dlfcn.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The C library's definition of `name`, which the library's own hides.
+template <typename Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Whether the comma-separated `list` names `name`; a null list names nothing.
+inline bool Listed(const char* list, const char* name) {
+  if (list == nullptr) return false;
+  const std::size_t length = std::strlen(name);
+  for (const char* at = std::strstr(list, name); at != nullptr;
+       at = std::strstr(at + length, name)) {
+    const bool starts = at == list || at[-1] == ',';
+    const bool ends = at[length] == '\0' || at[length] == ',';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// The path of the file or folder `fd` is open on, in `path`; empty when
+// there is none.
+inline void PathOf(int fd, char* path, std::size_t room) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, room - 1);
+  path[n > 0 ? n : 0] = '\0';
+}
+
+}  // namespace
+
+// On 64-bit systems the two names are the same call: whichever a program
+// takes reaches the library's sendfile64.
+extern "C" ssize_t sendfile64(int out, int in, off64_t* offset, size_t count);
+extern "C" ssize_t sendfile(int out, int in, off64_t* offset, size_t count) {
+  return sendfile64(out, in, offset, count);
+}
