@@ -35,20 +35,11 @@ void PrintTo(const Interruption& tc, std::ostream* os) { *os << tc.name; }
 
 class Interrupted : public testing::TestWithParam<Interruption> {};
 
-bool Installed(const GameFolder& game, Variant v) {
-  return ReadFile(game.model()) == ModelOf(v) && ReadFile(game.licence()) == LicenceOf(v);
-}
-
-bool AsShipped(const GameFolder& game) {
-  return ReadFile(game.model()) == kOriginalModel &&
-         ReadFile(game.licence()) == kOriginalLicence;
-}
-
 // Another run installs `v`, and clears what earlier runs left.
 void ExpectTheNextInstallClearsUp(const GameFolder& game, Variant v) {
   const ChildResult again = RunSwitcher(game, EnglishRoadInput(v));
   EXPECT_EQ(again.exit_status, 0) << again.err;
-  EXPECT_TRUE(Installed(game, v));
+  EXPECT_TRUE(BothHold(game, Content::kNew, v));
   EXPECT_EQ(game.VehicleListing(), kVehicleFiles) << "what was left stayed";
 }
 
@@ -79,8 +70,9 @@ TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
   bool sent = false;
   launch.while_running = [&](int pid) {
     if (sent) return;
-    const bool now = after ? Installed(game, Variant::kZivil) && game.Strangers().empty()
-                           : CopyBeside(copied);
+    const bool now =
+        after ? BothHold(game, Content::kNew, Variant::kZivil) && game.Strangers().empty()
+              : CopyBeside(copied);
     if (now) sent = kill(pid, tc.signal_number) == 0;
   };
   const ChildResult result = RunChild(launch);
@@ -89,7 +81,7 @@ TEST_P(Interrupted, LeavesTheVehicleAsItWas) {
   ASSERT_FALSE(result.timed_out) << "the signal did not end the program";
   if (tc.signal_number == SIGKILL) {
     EXPECT_EQ(result.signal, SIGKILL);
-    EXPECT_TRUE(after ? Installed(game, Variant::kZivil) : AsShipped(game))
+    EXPECT_TRUE(BothHold(game, after ? Content::kNew : Content::kOld, Variant::kZivil))
         << "the vehicle holds no whole design";
     ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);
     return;
@@ -158,7 +150,7 @@ TEST(SecondWindow, ARunStillGoingKeepsItsFiles) {
   ASSERT_TRUE(done) << "the other run's copy ended before it could be stopped";
   EXPECT_EQ(result.signal, SIGKILL);
   EXPECT_EQ(this_run.exit_status, 0) << this_run.err;
-  EXPECT_TRUE(Installed(game, Variant::kTaskUnit));
+  EXPECT_TRUE(BothHold(game, Content::kNew, Variant::kTaskUnit));
   EXPECT_EQ(its_files.size(), 2u) << "the other run's copy and its old file";
   EXPECT_EQ(after_this_run, its_files) << "another run's files were cleared";
   ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);
