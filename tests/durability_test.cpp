@@ -144,7 +144,8 @@ TEST_P(Durability, WhatTakesAVehicleFilesPlaceIsFlushedAfterItsLastWrite) {
   const ChildResult result = RunChild(launch);
 
   const bool fails = road.licence_replacement_fails;
-  ASSERT_EQ(result.out, EnglishRoad(Variant::kZivil, fails ? Copy::kFailed : Copy::kBoth));
+  ASSERT_EQ(result.out,
+            EnglishRoad(Variant::kZivil, fails ? Outcome::kFailed : Outcome::kInstalled));
   ASSERT_EQ(result.exit_status, fails ? 1 : 0);
   EXPECT_EQ(ReadFile(game.model()), fails ? kOriginalModel : ModelOf(Variant::kZivil));
   const std::vector<Event> events = UnderWine() ? WineEvents(result.err) : NativeEvents(log);

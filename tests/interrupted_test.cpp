@@ -35,18 +35,11 @@ struct Interruption {
 
 void PrintTo(const Interruption& tc, std::ostream* os) { *os << tc.name; }
 
-// What both of the vehicle's files hold, said of an install of `v`: kOld,
-// kNew, or kBroken where they differ or hold anything else.
-Content Both(const GameFolder& game, Variant v) {
-  const Content model = ContentAt(game.model(), File::kModel, v);
-  return model == ContentAt(game.licence(), File::kLicence, v) ? model : Content::kBroken;
-}
-
 // Another run installs `v`, and clears what earlier runs left.
 void ExpectTheNextInstallClearsUp(const GameFolder& game, Variant v) {
   const ChildResult again = RunSwitcher(game, EnglishRoadInput(v));
   EXPECT_EQ(again.exit_status, 0) << again.err;
-  EXPECT_EQ(Both(game, v), Content::kNew);
+  EXPECT_TRUE(BothHold(game, Content::kNew, v));
   EXPECT_EQ(game.VehicleListing(), kVehicleFiles) << "what was left stayed";
 }
 
@@ -76,7 +69,7 @@ ChildResult EndedFromOutside(const GameFolder& game, const Interruption& tc) {
   bool sent = false;
   launch.while_running = [&](int pid) {
     if (sent) return;
-    const bool now = after ? Both(game, Variant::kZivil) == Content::kNew &&
+    const bool now = after ? BothHold(game, Content::kNew, Variant::kZivil) &&
                                  game.Strangers().empty()
                            : CopyBeside(copied);
     if (now) sent = kill(pid, tc.signal_number) == 0;
@@ -131,9 +124,8 @@ TEST_P(Killed, LeavesOneWholeDesignAndTheNextInstallClearsUp) {
   const ChildResult result = EndedFromOutside(game, tc);
   if (testing::Test::HasFailure()) return;
   EXPECT_EQ(result.signal, SIGKILL);
-  EXPECT_EQ(Both(game, Variant::kZivil),
-            tc.during == During::kWaitAfterSuccess ? Content::kNew : Content::kOld)
-      << "the vehicle holds no whole design";
+  const Content whole = tc.during == During::kWaitAfterSuccess ? Content::kNew : Content::kOld;
+  EXPECT_TRUE(BothHold(game, whole, Variant::kZivil)) << "the vehicle holds no whole design";
   ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);
 }
 
@@ -181,7 +173,7 @@ TEST(SecondWindow, ARunStillGoingKeepsItsFiles) {
   ASSERT_TRUE(done) << "the other run's copy ended before it could be stopped";
   EXPECT_EQ(result.signal, SIGKILL);
   EXPECT_EQ(this_run.exit_status, 0) << this_run.err;
-  EXPECT_EQ(Both(game, Variant::kTaskUnit), Content::kNew);
+  EXPECT_TRUE(BothHold(game, Content::kNew, Variant::kTaskUnit));
   EXPECT_EQ(its_files.size(), 2u) << "the other run's copy and its old file";
   EXPECT_EQ(after_this_run, its_files) << "another run's files were cleared";
   ExpectTheNextInstallClearsUp(game, Variant::kTaskUnit);

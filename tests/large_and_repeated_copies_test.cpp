@@ -63,7 +63,7 @@ TEST(Copies, TheLastInstalledDesignIsExactlyWhatIsThere) {
   // replace the whole file would leave a tail behind.
   for (Variant v : {Variant::kTaskUnit, Variant::kTaskUnit, Variant::kZivil}) {
     const ChildResult result = RunSwitcher(game, EnglishRoadInput(v));
-    EXPECT_EQ(result.out, EnglishRoad(v, Copy::kBoth));
+    EXPECT_EQ(result.out, EnglishRoad(v, Outcome::kInstalled));
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(ReadFile(game.model()), ModelOf(v));
     EXPECT_EQ(ReadFile(game.licence()), LicenceOf(v));
@@ -112,7 +112,7 @@ TEST_P(HugeModel, IsCopiedWholeAndExact) {
 
   const ChildResult result = RunChild(launch);
 
-  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Copy::kBoth));
+  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Outcome::kInstalled));
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(SameBytes(source, game.model()));
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
@@ -142,10 +142,9 @@ TEST(Copies, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   const ChildResult result =
       RunSwitcher(game, EnglishRoadInput(Variant::kZivil), 60, 1 << 20);
 
-  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Copy::kFailed));
+  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Outcome::kFailed));
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err,
-            std::string(kModelShown) + ": There is not enough space on the disk.\n");
+  EXPECT_EQ(result.err, ErrorLines({{kModelShown, kDiskFull.native, kDiskFull.wine}}));
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
   EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
   EXPECT_EQ(game.VehicleListing(), kVehicleFiles);

@@ -18,75 +18,57 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kVehicle[] = "game/Autos/Tarven_R76_Zivil_ZT9/";
-const char kDesigns[] = "game/addon/files/ZT9/QVL_Tarven/";
+// The folder a file or folder the command lines name lies in, named so too.
+std::string FolderOf(std::string shown) {
+  if (shown.back() == '\\') shown.pop_back();
+  return shown.substr(0, shown.rfind('\\'));
+}
 
-// Paths below the game's root folder, in the order of the renames.
+// A file or folder the command lines name, to be renamed to `name` in the
+// folder it is in.
+struct Rename {
+  std::string shown;
+  std::string name;
+};
+
+// Names in the game folder respelled, deepest first; the files then removed,
+// by their names as the command lines write them; whether the pictures are
+// opened. The install must replace the vehicle's files where they are, make
+// a removed one with its name as written, add nothing else, and open the
+// pictures by the names they have.
 struct Case {
   std::string name;
-  std::vector<std::pair<std::string, std::string>> renamed;
+  std::vector<Rename> renames;
   std::vector<std::string> removed;
   bool pictures = false;
-  // Where the Zivil design's model and licence must land, and the names the
-  // install adds to the game folder.
-  std::string model = std::string(kVehicle) + "Tarven_R76_Zivil_ZT9.mox";
-  std::string licence = std::string(kVehicle) + "textures/License.ptx";
-  std::vector<std::string> added;
-  // The pictures opened, as the viewer was given them (backslashes).
-  std::vector<std::string> opened;
 };
 
 void PrintTo(const Case& tc, std::ostream* os) { *os << tc.name; }
 
 std::vector<Case> Cases() {
-  const std::string vehicle = "game/AUTOS/Tarven_R76_Zivil_ZT9/";
-  const std::string designs = "game/addon/Files/zt9/QVL_Tarven/";
+  const std::string textures = FolderOf(kLicenceShown);
+  const std::string zt9 = FolderOf(kDesignsShown);
+  const Variant zivil = Variant::kZivil;
   return {
       {"GameFoldersAndFilesInOtherCase",
-       {{"game/Autos", "game/AUTOS"},
-        {vehicle + "textures", vehicle + "Textures"},
-        {vehicle + "Textures/License.ptx", vehicle + "Textures/license.ptx"},
-        {vehicle + "Tarven_R76_Zivil_ZT9.mox", vehicle + "tarven_r76_zivil_zt9.MOX"}},
+       {{kModelShown, "tarven_r76_zivil_zt9.MOX"},
+        {kLicenceShown, "license.ptx"},
+        {textures, "Textures"},
+        {FolderOf(kVehicleShown), "AUTOS"}},
        {},
-       false,
-       vehicle + "tarven_r76_zivil_zt9.MOX",
-       vehicle + "Textures/license.ptx",
-       {},
-       {}},
+       false},
       {"DesignFilesInOtherCase",
-       {{"game/addon/files", "game/addon/Files"},
-        {"game/addon/Files/ZT9", "game/addon/Files/zt9"},
-        {designs + "TarvenZivil.mox", designs + "TARVENZIVIL.MOX"},
-        {designs + "TarvenZivilLic.ptx", designs + "tarvenzivillic.ptx"},
-        {designs + "TarvenZivil_front.jpg", designs + "tarvenzivil_FRONT.jpg"}},
+       {{DesignShown(zivil, ".mox"), "TARVENZIVIL.MOX"},
+        {DesignShown(zivil, "Lic.ptx"), "tarvenzivillic.ptx"},
+        {DesignShown(zivil, "_front.jpg"), "tarvenzivil_FRONT.jpg"},
+        {zt9, "zt9"},
+        {FolderOf(zt9), "Files"}},
        {},
-       true,
-       std::string(kVehicle) + "Tarven_R76_Zivil_ZT9.mox",
-       std::string(kVehicle) + "textures/License.ptx",
-       {},
-       {"Files\\zt9\\QVL_Tarven\\tarvenzivil_FRONT.jpg",
-        "Files\\zt9\\QVL_Tarven\\TarvenZivil_rear.jpg"}},
+       true},
       // A file that is not there is made with its name as written, in the
       // folder that differs only in case.
-      {"MissingLicenceInFolderOfOtherCase",
-       {{std::string(kVehicle) + "textures", std::string(kVehicle) + "TEXTURES"}},
-       {std::string(kVehicle) + "TEXTURES/License.ptx"},
-       false,
-       std::string(kVehicle) + "Tarven_R76_Zivil_ZT9.mox",
-       std::string(kVehicle) + "TEXTURES/License.ptx",
-       {std::string(kVehicle) + "TEXTURES/License.ptx"},
-       {}},
+      {"MissingLicenceInFolderOfOtherCase", {{textures, "TEXTURES"}}, {kLicenceShown}, false},
   };
-}
-
-// Every name below the game's folder, relative to the root and sorted.
-std::vector<std::string> Listing(const GameFolder& game) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(game.root() / "game")) {
-    names.push_back(fs::relative(entry.path(), game.root()).generic_string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class LetterCase : public testing::TestWithParam<Case> {};
@@ -94,11 +76,29 @@ class LetterCase : public testing::TestWithParam<Case> {};
 TEST_P(LetterCase, InstallUsesTheNamesTheFolderHas) {
   const Case& tc = GetParam();
   GameFolder game;
-  for (const auto& [from, to] : tc.renamed) fs::rename(game.root() / from, game.root() / to);
-  for (const std::string& file : tc.removed) fs::remove(game.root() / file);
-  std::vector<std::string> expected_names = Listing(game);
-  expected_names.insert(expected_names.end(), tc.added.begin(), tc.added.end());
-  std::sort(expected_names.begin(), expected_names.end());
+  std::vector<std::pair<fs::path, fs::path>> renamed;  // each from, to
+  for (const Rename& rename : tc.renames) {
+    const fs::path from = game.OnDisk(rename.shown);
+    renamed.emplace_back(from, from.parent_path() / rename.name);
+    fs::rename(from, renamed.back().second);
+  }
+  // Where a name of the command lines lies after the renames.
+  const auto now = [&](const std::string& shown) {
+    std::string path = game.OnDisk(shown).string();
+    for (const auto& [from, to] : renamed) {
+      const std::string before = from.string();
+      if (path.compare(0, before.size(), before) == 0 &&
+          (path.size() == before.size() || path[before.size()] == '/')) {
+        path = to.string() + path.substr(before.size());
+      }
+    }
+    return fs::path(path);
+  };
+  // The game's folder, which holds the add-on's and the vehicle's; a removed
+  // file is to come back where it was.
+  const fs::path whole_game = game.addon().parent_path();
+  const std::vector<std::string> expected_names = Listing(whole_game);
+  for (const std::string& file : tc.removed) fs::remove(now(file));
 
   const Variant zivil = Variant::kZivil;
   const ChildResult result = RunSwitcher(game, tc.pictures ? "1\n4\n2\ny\n" : "1\n4\n2\nn\n");
@@ -107,10 +107,20 @@ TEST_P(LetterCase, InstallUsesTheNamesTheFolderHas) {
   EXPECT_EQ(result.out, EnglishRoad(zivil));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(ReadFile(game.root() / tc.model), ModelOf(zivil));
-  EXPECT_EQ(ReadFile(game.root() / tc.licence), LicenceOf(zivil));
-  EXPECT_EQ(Listing(game), expected_names);
-  EXPECT_EQ(OpenedPictures(game, result), tc.opened);
+  EXPECT_EQ(ReadFile(now(kModelShown)), ModelOf(zivil));
+  EXPECT_EQ(ReadFile(now(kLicenceShown)), LicenceOf(zivil));
+  EXPECT_EQ(Listing(whole_game), expected_names);
+  // The pictures as the viewer was given them: relative to the add-on
+  // folder, with backslashes.
+  std::vector<std::string> opened;
+  if (tc.pictures) {
+    for (const char* suffix : {"_front.jpg", "_rear.jpg"}) {
+      std::string shown = fs::relative(now(DesignShown(zivil, suffix)), game.addon()).string();
+      std::replace(shown.begin(), shown.end(), '/', '\\');
+      opened.push_back(shown);
+    }
+  }
+  EXPECT_EQ(OpenedPictures(game, result), opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LetterCase, testing::ValuesIn(Cases()),

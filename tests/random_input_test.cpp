@@ -56,11 +56,11 @@ class TranscriptReader {
         }
         for (const VariantRow& row : kVariantRows) {
           const Variant v = row.variant;
-          if (Take(Install(*s, v, Copy::kBoth) + s->farewell)) {
+          if (Take(Install(*s, v, Outcome::kInstalled) + s->farewell)) {
             reading_.installed = v;
             return Finished(0);
           }
-          if (Take(Install(*s, v, Copy::kFailed) + s->farewell)) {
+          if (Take(Install(*s, v, Outcome::kFailed) + s->farewell)) {
             return Finished(1);
           }
         }
@@ -127,20 +127,6 @@ std::string RandomInput(std::mt19937& random) {
   return input;
 }
 
-std::string Printable(const std::string& bytes) {
-  std::string shown;
-  for (unsigned char ch : bytes.substr(0, 300)) {
-    if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
-      shown += static_cast<char>(ch);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", ch);
-      shown += escaped;
-    }
-  }
-  return bytes.size() > 300 ? shown + "..." : shown;
-}
-
 TEST(RandomInput, AlwaysEndsWithATranscriptTheMenusAllow) {
   // Wine starts each program far more slowly: it gets a smaller sample.
   const int runs = UnderWine() ? 40 : 300;
@@ -148,13 +134,13 @@ TEST(RandomInput, AlwaysEndsWithATranscriptTheMenusAllow) {
   int installs = 0;
   for (int run = 0; run < runs; ++run) {
     const std::string input = RandomInput(random);
-    SCOPED_TRACE("input #" + std::to_string(run) + ": " + Printable(input));
+    SCOPED_TRACE("input #" + std::to_string(run) + ": " + Escaped(input, 300));
     GameFolder game;
     const ChildResult result = RunSwitcher(game, input, UnderWine() ? 30 : 10);
     ASSERT_FALSE(result.timed_out);
 
     const Reading reading = TranscriptReader(result.out).Read();
-    ASSERT_EQ(reading.problem, "") << Printable(result.out);
+    ASSERT_EQ(reading.problem, "") << Escaped(result.out, 300);
     EXPECT_EQ(result.exit_status, reading.status);
 
     const std::optional<Variant> installed = reading.installed;

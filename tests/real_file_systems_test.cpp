@@ -238,7 +238,7 @@ TEST_P(RealFileSystems, BothFilesOrNeitherAndTheTruthTold) {
   const ChildResult result = RunSwitcher(game, EnglishRoadInput(v));
 
   ASSERT_FALSE(result.timed_out) << result.out;
-  EXPECT_EQ(result.out, EnglishRoad(v, row.fails() ? Copy::kFailed : Copy::kBoth));
+  EXPECT_EQ(result.out, EnglishRoad(v, row.fails() ? Outcome::kFailed : Outcome::kInstalled));
   EXPECT_EQ(result.err, row.Err());
   EXPECT_EQ(result.exit_status, row.fails() ? 1 : 0);
   if (row.fails()) {

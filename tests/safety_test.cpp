@@ -387,8 +387,8 @@ TEST_P(Safety, BothFilesOrNeitherAndTheTruthTold) {
   in_use.reset();
 
   ASSERT_FALSE(result.timed_out) << result.out;
-  const Copy copy = tc.fails() ? Copy::kFailed : Copy::kBoth;
-  EXPECT_EQ(result.out, EnglishRoad(tc.install, copy));
+  const Outcome outcome = tc.fails() ? Outcome::kFailed : Outcome::kInstalled;
+  EXPECT_EQ(result.out, EnglishRoad(tc.install, outcome));
   EXPECT_EQ(result.exit_status, tc.fails() ? 1 : 0);
   EXPECT_EQ(result.err, tc.Err());
   ExpectContent(game.model(), tc.fails() ? tc.model_before : Content::kNew,

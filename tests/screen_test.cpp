@@ -27,21 +27,6 @@ namespace fs = std::filesystem;
 
 // ---- the read-only licence -------------------------------------------------
 
-// The one error line the refused licence copy shows: the file, then why.
-std::string ReadOnlyLicenceError() {
-  const std::string words =
-      UnderWine() ? "Access denied." : "Access is denied.";
-  return std::string(kLicenceShown) + ": " + words;
-}
-
-// The vehicle's files after the refused licence copy of the Zivil design:
-// the model copy, which came first, went through and was put back.
-struct VehicleFiles {
-  std::string model;
-  std::string licence;
-};
-const VehicleFiles kAfterReadOnlyLicence = {kOriginalModel, kOriginalLicence};
-
 void MakeLicenceReadOnly(GameFolder& game) {
   fs::permissions(game.licence(), fs::perms::owner_read |
                                       fs::perms::group_read |
@@ -77,6 +62,12 @@ struct Step {
   // The cursor has gone below the row it was on when the keys before were
   // typed: the terminal has shown their line end.
   bool on_next_row = false;
+};
+
+// What the vehicle's two files contain after the road.
+struct VehicleFiles {
+  std::string model;
+  std::string licence;
 };
 
 struct Road {
@@ -129,7 +120,8 @@ std::vector<Road> Roads() {
   const std::string key = "k";
   const std::string en_menus = Answered(kEn.vehicles, "4") +
                                Answered(kEn.designs, "1");
-  const Said licence_refused = {"", ReadOnlyLicenceError() + "\n", ""};
+  const Said licence_refused = {
+      "", ErrorLines({{kLicenceShown, kDenied.native, kDenied.wine}}), ""};
   const std::string de_menus = Answered(kDe.vehicles, "4") +
                                Answered(kDe.designs, "2");
   return {
@@ -144,6 +136,8 @@ std::vector<Road> Roads() {
            Answered(Install(kEn, task_unit), "n") + kEn.farewell,
        "exit 0",
        {ModelOf(task_unit), LicenceOf(task_unit)}},
+      // The install is refused, with the licence named; the vehicle's files
+      // stay as they were.
       {"GermanReadOnlyLicence",
        MakeLicenceReadOnly,
        {{PromptOf(kStart), "2\r"},
@@ -151,14 +145,13 @@ std::vector<Road> Roads() {
         {PromptOf(kDe.designs), "2\r"},
         {PromptOf(kDe.preview), "n\r"}},
        Answered(kStart, "2") + kDe.loading + de_menus +
-           Answered(Install(kDe, zivil, Copy::kFailed, licence_refused), "n") +
+           Answered(Install(kDe, zivil, Outcome::kFailed, licence_refused), "n") +
            kDe.farewell,
-       "exit 1",
-       kAfterReadOnlyLicence},
+       "exit 1"},
       {"CtrlCDuringTheModelCopy",
        [](GameFolder& game) {
          // 1 GiB of holes: quick to read, a while to write.
-         fs::resize_file(game.designs() / "TarvenZivil.mox",
+         fs::resize_file(game.design(Variant::kZivil, ".mox"),
                          std::uintmax_t{1} << 30);
        },
        {{PromptOf(kStart), "2\r"},

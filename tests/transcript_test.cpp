@@ -18,40 +18,29 @@ namespace fs = std::filesystem;
 
 // The variant's pictures as the program's command lines name them.
 std::vector<std::string> PicturesOf(Variant v) {
-  const std::string folder = "files\\ZT9\\QVL_Tarven\\";
-  return {folder + FileStem(v) + "_front.jpg",
-          folder + FileStem(v) + "_rear.jpg"};
+  return {DesignShown(v, "_front.jpg"), DesignShown(v, "_rear.jpg")};
 }
 
-// Why a copy failed, and what the program says of it: the file that is
-// missing, as the command line names it (the design's file when the add-on's
-// side is missing, else the vehicle's), then natively the Windows command
-// interpreter's words, under Wine the words Wine's system messages have.
-enum class Missing { kNothing, kSourceFile, kSourcePath, kPath };
+// What a failed copy finds missing: the design's file or its folder, or the
+// folder it copies into.
+enum class NotFound { kNothing, kSourceFile, kSourceFolder, kDestinationFolder };
 
-
-std::string SourceShown(Variant v, const char* suffix) {
-  return std::string(kDesignsShown) + FileStem(v) + suffix;
-}
-
-std::string CopySaid(Missing missing, const std::string& source,
-                     const std::string& destination) {
-  const bool wine = UnderWine();
-  const std::string file_words =
-      wine ? ": File not found.\r\n" : ": The system cannot find the file specified.\n";
-  const std::string path_words =
-      wine ? ": Path not found.\r\n" : ": The system cannot find the path specified.\n";
+// What the program says of a copy from `source` to `destination` that finds
+// `missing` missing: the file as the command line names it (the design's
+// when the add-on's side is missing, else the vehicle's), and why.
+std::vector<Failure> CopyFailures(NotFound missing, const std::string& source,
+                                  const std::string& destination) {
   switch (missing) {
-    case Missing::kNothing:
+    case NotFound::kNothing:
       break;
-    case Missing::kSourceFile:
-      return source + file_words;
-    case Missing::kSourcePath:
-      return source + path_words;
-    case Missing::kPath:
-      return destination + path_words;
+    case NotFound::kSourceFile:
+      return {{source, kNoFile.native, kNoFile.wine}};
+    case NotFound::kSourceFolder:
+      return {{source, kNoPath.native, kNoPath.wine}};
+    case NotFound::kDestinationFolder:
+      return {{destination, kNoPath.native, kNoPath.wine}};
   }
-  return "";
+  return {};
 }
 
 // A row states only what differs from the usual road: status 0, the
@@ -70,8 +59,8 @@ struct Case {
   // A failed installation: its screens, and why each copy failed.
   const Screens* failed_screens = nullptr;
   Variant failed_variant = Variant::kZivil;
-  Missing model_missing = Missing::kNothing;
-  Missing licence_missing = Missing::kNothing;
+  NotFound model_missing = NotFound::kNothing;
+  NotFound licence_missing = NotFound::kNothing;
 
   Case& Installs(Variant v) {
     model = ModelOf(v);
@@ -105,8 +94,8 @@ struct Case {
   // The copies fail for these reasons; the installation's screens are in
   // `s` and `v`. Both of the vehicle's files stay as they were; ends with
   // status 1.
-  Case& Fails(const Screens& s, Variant v, Missing model_copy,
-              Missing licence_copy) {
+  Case& Fails(const Screens& s, Variant v, NotFound model_copy,
+              NotFound licence_copy) {
     failed_screens = &s;
     failed_variant = v;
     model_missing = model_copy;
@@ -115,9 +104,10 @@ struct Case {
   }
 
   Said SaidOnError() const {
-    return {CopySaid(model_missing, SourceShown(failed_variant, ".mox"), kModelShown),
-            CopySaid(licence_missing, SourceShown(failed_variant, "Lic.ptx"),
-                     kLicenceShown),
+    return {ErrorLines(CopyFailures(model_missing, DesignShown(failed_variant, ".mox"),
+                                    kModelShown)),
+            ErrorLines(CopyFailures(licence_missing, DesignShown(failed_variant, "Lic.ptx"),
+                                    kLicenceShown)),
             PictureComplaints(pictures)};
   }
   std::string Err() const {
@@ -127,10 +117,10 @@ struct Case {
   // Both streams as a console shows a failed installation.
   std::string Merged() const {
     const std::string plain =
-        Install(*failed_screens, failed_variant, Copy::kFailed);
+        Install(*failed_screens, failed_variant, Outcome::kFailed);
     std::string merged = out;
     merged.replace(merged.find(plain), plain.size(),
-                   Install(*failed_screens, failed_variant, Copy::kFailed,
+                   Install(*failed_screens, failed_variant, Outcome::kFailed,
                            SaidOnError()));
     return merged;
   }
@@ -147,13 +137,17 @@ Case Row(const std::string& name, const std::string& input,
 
 const char kMissingFile[] = "<missing>";
 
-void RemoveFiles(GameFolder& game) { fs::remove_all(game.addon() / "files"); }
+// Removes the add-on's top folder on the way to the design files.
+void RemoveFiles(GameFolder& game) {
+  const std::string designs = kDesignsShown;
+  fs::remove_all(game.OnDisk(designs.substr(0, designs.find('\\'))));
+}
 void RemoveZivilLicence(GameFolder& game) {
   fs::remove(game.design(Variant::kZivil, "Lic.ptx"));
 }
 void RemoveVehicle(GameFolder& game) { fs::remove_all(game.vehicle()); }
 void RemoveTextures(GameFolder& game) {
-  fs::remove_all(game.vehicle() / "textures");
+  fs::remove_all(game.licence().parent_path());
 }
 
 std::vector<Case> Cases() {
@@ -164,11 +158,11 @@ std::vector<Case> Cases() {
   // The direct road to an installation and the end after it.
   const std::string en_road = en_menu + en.designs;
   const std::string de_road = de_menu + de.designs;
-  auto en_end = [&](Variant v, Copy copy = Copy::kBoth) {
-    return Install(en, v, copy) + en.farewell;
+  auto en_end = [&](Variant v, Outcome outcome = Outcome::kInstalled) {
+    return Install(en, v, outcome) + en.farewell;
   };
-  auto de_end = [&](Variant v, Copy copy = Copy::kBoth) {
-    return Install(de, v, copy) + de.farewell;
+  auto de_end = [&](Variant v, Outcome outcome = Outcome::kInstalled) {
+    return Install(de, v, outcome) + de.farewell;
   };
   const Variant task_unit = Variant::kTaskUnit;
   const Variant zivil = Variant::kZivil;
@@ -271,25 +265,25 @@ std::vector<Case> Cases() {
 
       // Copies that fail are reported as failures.
       Row("FilesFolderMissing", "1\n4\n2\nn\n",
-          en_road + en_end(zivil, Copy::kFailed))
+          en_road + en_end(zivil, Outcome::kFailed))
           .Prepare(RemoveFiles)
-          .Fails(en, zivil, Missing::kSourcePath, Missing::kSourcePath),
+          .Fails(en, zivil, NotFound::kSourceFolder, NotFound::kSourceFolder),
       Row("LicenceSourceMissing", "1\n4\n2\ny\n",
-          en_road + en_end(zivil, Copy::kFailed))
+          en_road + en_end(zivil, Outcome::kFailed))
           .Prepare(RemoveZivilLicence)
           .Shows(zivil)
-          .Fails(en, zivil, Missing::kNothing, Missing::kSourceFile),
+          .Fails(en, zivil, NotFound::kNothing, NotFound::kSourceFile),
       Row("VehicleFolderMissing", "1\n4\n1\nn\n",
-          en_road + en_end(task_unit, Copy::kFailed))
+          en_road + en_end(task_unit, Outcome::kFailed))
           .Prepare(RemoveVehicle)
           .Model(kMissingFile)
           .Licence(kMissingFile)
-          .Fails(en, task_unit, Missing::kPath, Missing::kPath),
+          .Fails(en, task_unit, NotFound::kDestinationFolder, NotFound::kDestinationFolder),
       Row("GermanTexturesFolderMissing", "2\n4\n1\n",
-          de_road + de_end(task_unit, Copy::kFailed))
+          de_road + de_end(task_unit, Outcome::kFailed))
           .Prepare(RemoveTextures)
           .Licence(kMissingFile)
-          .Fails(de, task_unit, Missing::kNothing, Missing::kPath),
+          .Fails(de, task_unit, NotFound::kNothing, NotFound::kDestinationFolder),
 
       // The game may live anywhere.
       Row("PathWithBlanksAndUmlauts", "1\n4\n1\ny\n",

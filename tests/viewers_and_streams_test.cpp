@@ -105,8 +105,8 @@ TEST(Viewers, StayOpenWhileThePictureRequestsReturn) {
     EXPECT_EQ(viewer.ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
   }
   EXPECT_EQ(pictures,
-            (std::vector<std::string>{"files/ZT9/QVL_Tarven/TarvenZivil_front.jpg",
-                                      "files/ZT9/QVL_Tarven/TarvenZivil_rear.jpg"}));
+            (std::vector<std::string>{Slashed(DesignShown(Variant::kZivil, "_front.jpg")),
+                                      Slashed(DesignShown(Variant::kZivil, "_rear.jpg"))}));
 }
 
 // Without a viewer the program says so for each picture, in one line, and
@@ -122,11 +122,12 @@ TEST(Viewers, AMissingViewerIsSaidAndTheFarewellFollows) {
   const ChildResult result = RunChild(launch);
 
   EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil));
-  EXPECT_EQ(result.err,
-            "Cannot open \"files/ZT9/QVL_Tarven/TarvenZivil_front.jpg\": "
-            "xdg-open was not found.\n"
-            "Cannot open \"files/ZT9/QVL_Tarven/TarvenZivil_rear.jpg\": "
-            "xdg-open was not found.\n");
+  std::string said;
+  for (const char* picture : {"_front.jpg", "_rear.jpg"}) {
+    said += "Cannot open \"" + Slashed(DesignShown(Variant::kZivil, picture)) +
+            "\": xdg-open was not found.\n";
+  }
+  EXPECT_EQ(result.err, said);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(ReadFile(game.model()), ModelOf(Variant::kZivil));
   EXPECT_EQ(ReadFile(game.licence()), LicenceOf(Variant::kZivil));
@@ -136,7 +137,10 @@ TEST(Viewers, AMissingViewerIsSaidAndTheFarewellFollows) {
 // An empty or relative PATH entry means the working folder: the add-on
 // folder, whose downloaded files must not run as the picture viewer.
 TEST(Viewers, NeverFoundThroughARelativePathEntry) {
-  const std::vector<std::string> entries_before = {"", ".", "files/..", "./"};
+  // The third entry goes down into the add-on's first folder and back up.
+  const std::string designs = Slashed(kDesignsShown);
+  const std::vector<std::string> entries_before = {
+      "", ".", designs.substr(0, designs.find('/')) + "/..", "./"};
   for (const std::string& entry : entries_before) {
     SCOPED_TRACE("PATH entry \"" + entry + "\"");
     GameFolder game;
@@ -153,9 +157,8 @@ TEST(Viewers, NeverFoundThroughARelativePathEntry) {
     EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil));
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(OpenedPictures(game, result),
-              (std::vector<std::string>{
-                  "files\\ZT9\\QVL_Tarven\\TarvenZivil_front.jpg",
-                  "files\\ZT9\\QVL_Tarven\\TarvenZivil_rear.jpg"}));
+              (std::vector<std::string>{DesignShown(Variant::kZivil, "_front.jpg"),
+                                        DesignShown(Variant::kZivil, "_rear.jpg")}));
     EXPECT_FALSE(fs::exists(planted));
   }
 }
@@ -167,7 +170,7 @@ TEST(Viewers, NeverFoundThroughARelativePathEntry) {
 // file, as it is what is wrong, and both vehicle files stay as they were.
 TEST(FifoAsSource, IsRefusedAndBothFilesStayAsTheyWere) {
   GameFolder game;
-  const fs::path source = game.designs() / "TarvenZivil.mox";
+  const fs::path source = game.design(Variant::kZivil, ".mox");
   fs::remove(source);
   ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
   ChildLaunch launch = SwitcherLaunch(game);
@@ -177,8 +180,8 @@ TEST(FifoAsSource, IsRefusedAndBothFilesStayAsTheyWere) {
   const ChildResult result = RunChild(launch);
 
   ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Copy::kFailed));
-  EXPECT_EQ(result.err, "files\\ZT9\\QVL_Tarven\\TarvenZivil.mox: Access is denied.\n");
+  EXPECT_EQ(result.out, EnglishRoad(Variant::kZivil, Outcome::kFailed));
+  EXPECT_EQ(result.err, ErrorLines({{kZivilModelSource, kDenied.native, kDenied.wine}}));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(ReadFile(game.model()), kOriginalModel);
   EXPECT_EQ(ReadFile(game.licence()), kOriginalLicence);
@@ -193,7 +196,7 @@ TEST_P(ScreenClosed, TheInstallStillCompletes) {
   GameFolder game;
   // Long enough that the screen is closed while the model is copied.
   const std::uintmax_t model_size = 64 << 20;
-  fs::resize_file(game.designs() / "TarvenZivil.mox", model_size);
+  fs::resize_file(game.design(Variant::kZivil, ".mox"), model_size);
 
   ChildLaunch launch = SwitcherLaunch(game);
   launch.input = EnglishRoadInput(Variant::kZivil);

@@ -4,7 +4,8 @@
 # itself, and it should stay a small download.
 set -eu
 exe=$1
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+          sort | tr '\n' ' ')
 size=$(wc -c < "$exe")
 echo "imports: $imports"
 echo "size: $size bytes"

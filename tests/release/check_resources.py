@@ -11,6 +11,9 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+sys.dont_write_bytecode = True  # nothing of the check left in the sources
+from checks import need, run_checks  # noqa: E402
+
 # Windows Vista, 7, 8, 8.1, and 10 with 11, as their supportedOS ids.
 SUPPORTED_OS = {
     '{e2011457-1546-43c5-a5fe-008deee3d3f0}',
@@ -23,11 +26,6 @@ ASM_V3 = '{urn:schemas-microsoft-com:asm.v3}'
 COMPATIBILITY = '{urn:schemas-microsoft-com:compatibility.v1}'
 STRING_NAMES = ['CompanyName', 'FileDescription', 'FileVersion', 'InternalName',
                 'LegalCopyright', 'OriginalFilename', 'ProductName', 'ProductVersion']
-
-
-def need(condition, message):
-    if not condition:
-        raise AssertionError(message)
 
 
 def wrestool(exe, *args):
@@ -119,7 +117,8 @@ def check_icon(exe):
          f'icon entry is {width}x{height} at {bpp} bpp, expected 48x48 at 32')
     image = wrestool(exe, '-x', '--raw', '--type=3', f'--name={ident}')
     dib = struct.unpack_from('<IiiHH', image)
-    need(dib == (40, 48, 96, 1, 32), f'icon image {ident} header (size, w, h, planes, bpp) is {dib}')
+    need(dib == (40, 48, 96, 1, 32),
+         f'icon image {ident} header (size, w, h, planes, bpp) is {dib}')
     expected = 40 + 48 * 48 * 4 + 48 * 8  # header, BGRA pixels, 1-bpp mask rows of 8 bytes
     need(len(image) == size == expected,
          f'icon image {ident} is {len(image)} bytes, group says {size}, expected {expected}')
@@ -166,20 +165,14 @@ def main():
         sys.exit('usage: check_resources.py PATH/TO/program.exe VERSION')
     exe = sys.argv[1]
     version = tuple(int(n) for n in sys.argv[2].split('.'))
-    passed = failed = 0
-    for name, check in CHECKS:
-        try:
-            if check is check_fixed_info:
-                check(exe, version)
-            else:
-                check(exe)
-            passed += 1
-            print(f'ok   {name}')
-        except (AssertionError, struct.error, UnicodeDecodeError, ET.ParseError) as err:
-            failed += 1
-            print(f'FAIL {name}: {err}')
-    print(f'resources: {passed} passed, {failed} failed')
-    return 1 if failed else 0
+
+    def run(check):
+        if check is check_fixed_info:
+            check(exe, version)
+        else:
+            check(exe)
+
+    return run_checks(CHECKS, run, (struct.error, UnicodeDecodeError, ET.ParseError))
 
 
 if __name__ == '__main__':

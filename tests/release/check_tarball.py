@@ -29,8 +29,8 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # nothing of the check left in the sources
-from download_checks import (check_program_and_checksums, check_title_filled_in, need,  # noqa: E402
-                             read, run_checks)
+from checks import need, run_checks  # noqa: E402
+from download_checks import check_program_and_checksums, check_title_filled_in, read  # noqa: E402
 
 PROGRAM = 'DesignSwitcher'
 DESKTOP_FILE = PROGRAM + '.desktop'

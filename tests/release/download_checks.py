@@ -1,15 +1,12 @@
 """What the checks of both players' downloads (check_zip.py,
-check_tarball.py) share: a failed expectation, reading a file, the program's
-two checksum files, the readmes' first lines, and running the list of checks.
+check_tarball.py) share: reading a file, the program's two checksum files,
+and the readmes' first lines.
 """
 import hashlib
 import os
 import re
 
-
-def need(condition, message):
-    if not condition:
-        raise AssertionError(message)
+from checks import need
 
 
 def read(path):
@@ -40,17 +37,3 @@ def check_title_filled_in(name, text, version, line_end):
          f'{name} begins {lines[:2]}, expected the title {title!r} underlined')
     need(not re.search(rb'@\w+@', text), f'{name} holds a placeholder the build did not fill in')
 
-
-def run_checks(checks, run, errors):
-    """Runs each (name, check) of `checks` through `run`, saying "ok" or
-    "FAIL" and why for each; an exception of `errors` fails that check only.
-    Returns the exit status: 1 when any failed."""
-    failed = 0
-    for name, check in checks:
-        try:
-            run(check)
-            print(f'ok   {name}')
-        except (AssertionError, KeyError, OSError, *errors) as err:
-            failed += 1
-            print(f'FAIL {name}: {err}')
-    return 1 if failed else 0

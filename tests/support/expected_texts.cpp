@@ -67,10 +67,10 @@ const Screens kDe = {
     "Danke, dass Sie haben dieser Software gerannt!\nProgramm von Corvinhale\n",
 };
 
-std::string Install(const Screens& s, Variant v, Copy copy, const Said& said) {
+std::string Install(const Screens& s, Variant v, Outcome outcome, const Said& said) {
   return s.header + Label(v) + "\n" + said.model_copy + "\n\n" +
          said.licence_copy + "\n" +
-         (copy == Copy::kBoth ? s.success : s.failure) + s.preview +
+         (outcome == Outcome::kInstalled ? s.success : s.failure) + s.preview +
          said.pictures;
 }
 
@@ -78,9 +78,9 @@ std::string EnglishRoadInput(Variant v) {
   return std::string("1\n4\n") + RowOf(v).key + "\nn\n";
 }
 
-std::string EnglishRoad(Variant v, Copy copy) {
+std::string EnglishRoad(Variant v, Outcome outcome) {
   return kStart + kEn.loading + kEn.vehicles + kEn.designs +
-         Install(kEn, v, copy) + kEn.farewell;
+         Install(kEn, v, outcome) + kEn.farewell;
 }
 
 std::string ErrorLines(const std::vector<Failure>& failures) {
@@ -90,4 +90,22 @@ std::string ErrorLines(const std::vector<Failure>& failures) {
            (UnderWine() ? failure.wine_words + "\r\n" : failure.native_words + "\n");
   }
   return err;
+}
+
+std::string Escaped(const std::string& bytes, std::size_t limit) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char ch : bytes.substr(0, limit)) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (ch == '\n') {
+      shown += "\\n\n";
+    } else if (byte < 0x20 || byte >= 0x7f || ch == '\\') {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += ch;
+    }
+  }
+  return bytes.size() > limit ? shown + "..." : shown;
 }

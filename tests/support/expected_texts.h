@@ -1,8 +1,10 @@
 // What the program shows, screen by screen, as the tests expect it: the
 // exact bytes, written out independently of the program's own tables (the
-// designs' lines and labels in the tests' table, variants.h).
+// designs' lines and labels in the tests' table, variants.h). Also the error
+// lines of a failed install, and any bytes as a failure message shows them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ struct Screens {
 extern const Screens kEn;
 extern const Screens kDe;
 
-enum class Copy { kBoth, kFailed };
+// How an install ends: both of the vehicle's files replaced, or not.
+enum class Outcome { kInstalled, kFailed };
 
 // What an installation's commands wrote to standard error, each part where
 // a console shows it.
@@ -51,6 +54,18 @@ struct Failure {
   std::string native_words;
   std::string wine_words;
 };
+// The system's words for a file that cannot be copied: natively the Windows
+// command interpreter's, under Wine those of Wine's system messages.
+struct Words {
+  const char* native;
+  const char* wine;
+};
+inline constexpr Words kNoFile = {"The system cannot find the file specified.",
+                                  "File not found."};
+inline constexpr Words kNoPath = {"The system cannot find the path specified.",
+                                  "Path not found."};
+inline constexpr Words kDenied = {"Access is denied.", "Access denied."};
+inline constexpr Words kDiskFull = {"There is not enough space on the disk.", "Disk full."};
 // The lines, each ended as the program under test ends it.
 std::string ErrorLines(const std::vector<Failure>& failures);
 
@@ -58,10 +73,15 @@ std::string ErrorLines(const std::vector<Failure>& failures);
 const char* Label(Variant v);
 
 // From the header to the answered preview question (and the pictures).
-std::string Install(const Screens& s, Variant v, Copy copy = Copy::kBoth,
+std::string Install(const Screens& s, Variant v, Outcome outcome = Outcome::kInstalled,
                     const Said& said = {});
 
 // The usual road in English: vehicle 4, the variant, no pictures. Its input,
 // and the whole of what it shows.
 std::string EnglishRoadInput(Variant v);
-std::string EnglishRoad(Variant v, Copy copy = Copy::kBoth);
+std::string EnglishRoad(Variant v, Outcome outcome = Outcome::kInstalled);
+
+// Bytes as a failure message shows them: a line end as "\n" and a line
+// break, a backslash, a control character or a byte above 127 as "\xNN";
+// the first `limit` bytes only, then "...".
+std::string Escaped(const std::string& bytes, std::size_t limit = std::string::npos);

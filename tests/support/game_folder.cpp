@@ -13,6 +13,21 @@ std::string ContentOf(const std::string& file_name) {
   return "design file " + file_name + "\n";
 }
 
+// The vehicle's own files and folders, relative to its folder and sorted.
+std::vector<std::string> OwnVehicleFiles() {
+  const std::string vehicle = kVehicleShown;
+  const std::string model = Slashed(kModelShown).substr(vehicle.size());
+  const std::string licence = Slashed(kLicenceShown).substr(vehicle.size());
+  std::vector<std::string> names = {model, licence};
+  // The licence's folders.
+  for (std::string folder = licence; folder.find('/') != std::string::npos;) {
+    folder.erase(folder.rfind('/'));
+    names.push_back(folder);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -21,9 +36,17 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 const char kOriginalModel[] = "model as shipped with the game\n";
 const char kOriginalLicence[] = "licence texture as shipped with the game\n";
-const char kModelName[] = "Tarven_R76_Zivil_ZT9.mox";
 
 const char* FileStem(Variant v) { return RowOf(v).stem; }
+
+std::string DesignShown(Variant v, const char* suffix) {
+  return kDesignsShown + (FileStem(v) + std::string(suffix));
+}
+
+std::string Slashed(std::string shown) {
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown;
+}
 
 std::string ModelOf(Variant v) {
   return ContentOf(std::string(FileStem(v)) + ".mox");
@@ -42,6 +65,11 @@ Content ContentAt(const fs::path& path, File file, Variant installed) {
   if (bytes == (model ? kOriginalModel : kOriginalLicence)) return Content::kOld;
   if (bytes == (model ? ModelOf(installed) : LicenceOf(installed))) return Content::kNew;
   return Content::kBroken;
+}
+
+bool BothHold(const GameFolder& game, Content content, Variant installed) {
+  return ContentAt(game.model(), File::kModel, installed) == content &&
+         ContentAt(game.licence(), File::kLicence, installed) == content;
 }
 
 void PrintTo(Content content, std::ostream* os) {
@@ -69,7 +97,7 @@ GameFolder::GameFolder(const std::string& addon, const fs::path& below) {
                 ContentOf(row.stem + std::string(suffix)));
     }
   }
-  fs::create_directories(vehicle() / "textures");
+  fs::create_directories(licence().parent_path());
   WriteFile(model(), kOriginalModel);
   WriteFile(licence(), kOriginalLicence);
 
@@ -94,37 +122,28 @@ GameFolder::~GameFolder() {
   fs::remove_all(root_, ignored);
 }
 
-fs::path GameFolder::designs() const {
-  return addon_ / "files" / "ZT9" / "QVL_Tarven";
+fs::path GameFolder::OnDisk(const std::string& shown) const {
+  std::string relative = Slashed(shown);
+  if (!relative.empty() && relative.back() == '/') relative.pop_back();
+  return (addon_ / relative).lexically_normal();
 }
 
 fs::path GameFolder::design(Variant v, const char* suffix) const {
-  return designs() / (FileStem(v) + std::string(suffix));
+  return OnDisk(DesignShown(v, suffix));
 }
 
-fs::path GameFolder::vehicle() const {
-  return addon_.parent_path() / "Autos" / "Tarven_R76_Zivil_ZT9";
-}
+const std::vector<std::string> kVehicleFiles = OwnVehicleFiles();
 
-fs::path GameFolder::model() const {
-  return vehicle() / kModelName;
-}
-
-fs::path GameFolder::licence() const {
-  return vehicle() / "textures" / "License.ptx";
-}
-
-const std::vector<std::string> kVehicleFiles = {kModelName, "textures",
-                                                "textures/License.ptx"};
-
-std::vector<std::string> GameFolder::VehicleListing() const {
+std::vector<std::string> Listing(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(vehicle())) {
-    names.push_back(fs::relative(entry.path(), vehicle()).generic_string());
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.push_back(fs::relative(entry.path(), folder).generic_string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::vector<std::string> GameFolder::VehicleListing() const { return Listing(vehicle()); }
 
 std::vector<std::string> GameFolder::Strangers() const {
   std::vector<std::string> strangers;

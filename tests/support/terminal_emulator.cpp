@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <sstream>
 
+#include "support/expected_texts.h"
+
 namespace {
 
 void AppendUtf8(std::string& text, uint32_t code) {
@@ -52,25 +54,6 @@ std::string RowText(int columns, CellAt cell_at) {
 
 void DropEmptyEnd(Rows& rows) {
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
-}
-
-// Bytes in which ESC, CR and other control characters are written out.
-std::string Escaped(const std::string& bytes) {
-  std::string shown;
-  for (char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (ch == '\n') {
-      shown += "\\n\n";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      static const char kHex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 15];
-    } else {
-      shown += ch;
-    }
-  }
-  return shown;
 }
 
 }  // namespace
@@ -138,7 +121,9 @@ int Screen::CursorRow() const {
 
 Rows RowsOf(const std::string& text) {
   Rows rows(1);
-  for (char ch : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char ch = text[at];
+    if (ch == '\r' && text.compare(at + 1, 1, "\n") == 0) continue;
     if (ch == '\n') {
       rows.emplace_back();
       continue;

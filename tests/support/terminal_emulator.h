@@ -44,9 +44,9 @@ class Screen {
 };
 
 // The rows a terminal shows for `text` written to it from a clear screen
-// (each line end going to the next row's start, long lines wrapped), without
-// the empty rows at the end: what a player should see, to compare with
-// History().
+// (each line end, LF or CR LF, going to the next row's start, long lines
+// wrapped), without the empty rows at the end: what a player should see, to
+// compare with History().
 Rows RowsOf(const std::string& text);
 
 // The history of an answered prompt: `screen` ends with its prompt and the
