@@ -272,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RealFileSystems, testing::ValuesIn(Cases()),
                          });
 
 // Killed at each file call in turn, as by a crash or a power cut, on the
-// file system's own answers: exFAT without hard links, FUSE drivers, and
-// reflinks.
+// file system's own answers: FAT32 and exFAT without hard links, FUSE
+// drivers, and reflinks.
 class KilledOnRealFileSystems : public testing::TestWithParam<FileSystemKind> {};
 
 TEST_P(KilledOnRealFileSystems, LeaveOneWholeDesignAndTheNextInstallClearsUp) {

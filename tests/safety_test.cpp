@@ -1,10 +1,11 @@
 // Installing a design where the game's files are not plain files in a plain
-// folder: links, a folder in a file's place, a full disk, a read-only file
-// system, read-only files, a file the game keeps in use, a long path, a
-// source that is no file. Either
-// both of the vehicle's files take the design or both stay as they were; the
-// player is told the truth, the error names the file, nothing the links lead
-// to is changed, and no temporary file is left behind.
+// folder, or the disk under them fails: links, a folder in a file's place, a
+// full disk, a read-only file system, read-only files, a file the game keeps
+// in use, a long path, a source that is no file, a failing write, flush,
+// rename or chmod. Either both of the vehicle's files take the design or
+// both stay as they were; the player is told the truth, the error names the
+// file, nothing the links lead to is changed, and no temporary file is left
+// behind.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,6 +1,8 @@
-// What each library in this folder needs of the process it is loaded into:
-// the C library's own call behind a name it wraps, the settings it reads,
-// the file behind a descriptor. Included once by each library's only file.
+// What the libraries in this folder need of the process they are loaded
+// into: the C library's own call behind a name one wraps, whether a
+// comma-separated setting names a call, the file behind a descriptor, and
+// sendfile handed on to sendfile64. A library that needs it includes it
+// once, in its only file.
 #pragma once
 
 #include <dlfcn.h>

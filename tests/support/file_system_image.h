@@ -2,15 +2,15 @@
 // sparse image file and mounted on a fresh folder for as long as the object
 // lives: FAT32, exFAT and NTFS (a USB drive, a card or a disk shared with
 // Windows, mounted on Linux through FUSE), btrfs and XFS (Linux disks, both
-// with reflinks). The image lies in
-// a fresh folder below the temporary directory, which must stay on a Unix
-// file system: Wine keeps its server's socket below TMPDIR.
+// with reflinks). The image lies in a fresh folder below the temporary
+// directory, which must stay on a Unix file system: Wine keeps its server's
+// socket below TMPDIR.
 //
-// Making and mounting one needs root and the kind's tools (Debian packages
-// dosfstools and fusefat, exfatprogs and exfat-fuse, ntfs-3g, btrfs-progs,
-// xfsprogs; installed by scripts/install-deps.sh). Where something is missing or the mount is
-// refused, the object holds no mount and says why: a test then fails with
-// that reason rather than pass without having run.
+// Making and mounting one needs root and the kind's tools (the Debian
+// package of each is named in file_system_image.cpp; scripts/install-deps.sh
+// installs them). Where something is missing or the mount is refused, the
+// object holds no mount and says why: a test then fails with that reason
+// rather than pass without having run.
 #pragma once
 
 #include <filesystem>
