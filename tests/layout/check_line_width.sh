@@ -2,8 +2,9 @@
 # Usage: check_line_width.sh SOURCE_DIR
 # Every line of the project's own text files is at most 100 characters, but
 # a Markdown table's rows, which cannot wrap. Fails, naming each longer line.
-# The vendored GoogleTest build files and the demo game's data are not ours
-# to wrap, nor is JSON, whose strings cannot.
+# The demo game's data are not ours to wrap, nor is JSON, whose strings
+# cannot. tests/unit/googletest (our CMake file and header that cross-build
+# GoogleTest, not a vendored copy) is left out too.
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 SOURCE_DIR" >&2; exit 2; }
 cd "$1"
