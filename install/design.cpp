@@ -41,10 +41,8 @@ void DS(int design, int language) {
   Show(d->label);
   Show("\n");
   // Both copies always run, model first, and each failure is shown right
-  // after its copy. They are one install: each copy is made ready beside
-  // the vehicle's file, and only when both are ready do they replace the
-  // vehicle's two files together; otherwise neither file changes, and the
-  // player is told so.
+  // after its copy. They are one install (interpreter/journal.h): both of
+  // the vehicle's files change or neither, and the player is told which.
   interpreter::BeginInstall();
   const bool model_copied = Run(d->copy_model);
   Show("\n\n");
