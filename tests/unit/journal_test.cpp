@@ -69,8 +69,8 @@ const Leftovers kCases[] = {
       "Tarven.mox.~12a.0.tmp", "Tarven.mox.~0.x.old", "Tarven.mox.~0.0.tmp.keep",
       "Tarven.mox.~0.0.new", "Tarven.mo.~0.0.tmp", "Tarven.mox.~4294967296.0.tmp",
       "Tarven.mox.~00000000000.0.tmp"}},
-    // An old file kept aside may be the last copy of the old design. The
-    // model's copy is ready here; the licence's source is missing.
+    // An ended run's side files, and the licence's source missing: the
+    // model's copy is ready, the install fails, and nothing is cleared.
     {"AFailedInstallClearsNothing",
      {"Tarven.mox.~0.0.tmp", "Tarven.mox.~0.0.old"},
      false, {true, false}, "files\\design.ptx: ",
@@ -91,7 +91,7 @@ const Leftovers kCases[] = {
       "Tarven.mox.~{own}.3.tmp", "Tarven.mox.~{own}.4.tmp", "Tarven.mox.~{own}.5.tmp",
       "Tarven.mox.~{own}.6.tmp", "Tarven.mox.~{own}.7.tmp", "Tarven.mox.~{own}.8.tmp",
       "Tarven.mox.~{own}.9.tmp"}},
-    // The journal has room for the install's two copies: a third is refused,
+    // A third COPY in one install: it is refused with a line that says so,
     // and the install then changes nothing.
     {"AThirdCopyIsRefused",
      {},
