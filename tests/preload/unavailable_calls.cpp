@@ -24,7 +24,7 @@ void NoteRefused(const char* call) {
   const int fd = open(record, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
   const std::string line = std::string(call) + "\n";
-  // One write of one short line: appends from both calls never interleave.
+  // One appending write of one short line: no two notes interleave.
   if (write(fd, line.data(), line.size()) < 0) {
   }
   close(fd);
