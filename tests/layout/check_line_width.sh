@@ -3,13 +3,12 @@
 # Every line of the project's own text files is at most 100 characters, but
 # a Markdown table's rows, which cannot wrap. Fails, naming each longer line.
 # The demo game's data are not ours to wrap, nor is JSON, whose strings
-# cannot. tests/unit/googletest (our CMake file and header that cross-build
-# GoogleTest, not a vendored copy) is left out too.
+# cannot.
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 SOURCE_DIR" >&2; exit 2; }
 cd "$1"
 long=$(find . -path ./build -prune -o -path ./.git -prune -o \
-         -path ./tests/unit/googletest -prune -o -path ./demo/game -prune -o \
+         -path ./demo/game -prune -o \
          -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.py' -o -name '*.sh' \
          -o -name '*.md' -o -name '*.in' -o -name '*.cmake' \
          -o -name '*.rc' -o -name '*.desktop' -o -name 'CMakeLists.txt' -o -name run \) \
