@@ -200,12 +200,10 @@ TEST_P(PutBack, AFailedPutBackNamesWhereTheOldFileLies) {
   }
   // The fault program's I/O error, natively and under Wine, for each file;
   // then where the old model lies.
-  const std::string io = "Input/output error";
-  const std::string wine_io = "I/O device error.";
   const std::string kept = "the old file is kept here.";
   const std::string kept_where = UnderWine() ? kVehicleShown + left[0] : on_disk;
-  EXPECT_EQ(result.err, ErrorLines({{kLicenceShown, io, wine_io},
-                                    {kModelShown, io, wine_io},
+  EXPECT_EQ(result.err, ErrorLines({{kLicenceShown, kIoError.native, kIoError.wine},
+                                    {kModelShown, kIoError.native, kIoError.wine},
                                     {kept_where, kept, kept}}));
 }
 

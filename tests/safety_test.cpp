@@ -188,53 +188,52 @@ std::vector<Case> Cases() {
       // stays as it was.
       Case::Named("DiskFillsDuringModelCopy")
           .Prepare(DiskFillsDuringModelCopy)
-          .Fails(File::kModel, "There is not enough space on the disk.",
-                 "Disk full."),
+          .Fails(File::kModel, kDiskFull),
       Case::Named("ModelSourceIsADevice")
           .Prepare(ModelSourceIsADevice)
-          .FailsOn(kZivilModelSource, "Access is denied.", "Access denied."),
+          .FailsOn(kZivilModelSource, kDenied),
       // A disk that fails to flush the model's copy: it never takes the
       // model's place.
       Case::Named("FlushOfTheModelFails")
           .FailsCall("flush", 1)
-          .Fails(File::kModel, "Input/output error", ""),
+          .Fails(File::kModel, kIoError),
       Case::Named("FlushOfTheLicenceFails")
           .FailsCall("flush", 2)
-          .Fails(File::kLicence, "Input/output error", ""),
+          .Fails(File::kLicence, kIoError),
       // A disk whose writes put nothing and say nothing: an error, never an
       // endless wait. Every copy fails.
       Case::Named("WritesThatPutNothing")
           .WithoutKernelCopy()
           .FailsCall("write", 1, "zero")
-          .Fails(File::kModel, "Input/output error", "")
-          .Fails(File::kLicence, "Input/output error", ""),
+          .Fails(File::kModel, kIoError)
+          .Fails(File::kLicence, kIoError),
       // Setting the permissions of the model's copy fails with an I/O error:
       // the model is refused, and the licence stays as it was.
       Case::Named("PermissionsOfTheModelsCopyFailWithAnIOError")
           .FailsCall("chmod", 1)
-          .Fails(File::kModel, "Input/output error", ""),
+          .Fails(File::kModel, kIoError),
       // The vehicle's folder lies on a file system mounted read-only: both
       // files are refused, natively in the words Windows has for a
       // write-protected disk; Wine words the mount's refusal as a denial.
       Case::Named("ReadOnlyFileSystem")
           .Prepare(VehicleOnAReadOnlyFileSystem)
-          .Fails(File::kModel, "The media is write protected.", "Access denied.")
-          .Fails(File::kLicence, "The media is write protected.", "Access denied."),
+          .Fails(File::kModel, kWriteProtected)
+          .Fails(File::kLicence, kWriteProtected),
       // The game runs and keeps its model in use: it cannot be replaced.
       Case::Named("ModelInUseByTheRunningGame")
           .Prepare(OnlyUnderWine)
           .WhileTheGame(GameKeepsInUse::kModelThroughout)
-          .Fails(File::kModel, "", "Sharing violation."),
+          .Fails(File::kModel, Words{"", "Sharing violation."}),
 
       // The model's or the licence's replacement fails (the first or the
       // second rename into the vehicle's folders): both files stay as they
       // were.
       Case::Named("ReplacingTheModelFails")
           .FailsCall("rename", 1)
-          .Fails(File::kModel, "Input/output error", ""),
+          .Fails(File::kModel, kIoError),
       Case::Named("ReplacingTheLicenceFails")
           .FailsCall("rename", 2)
-          .Fails(File::kLicence, "Input/output error", ""),
+          .Fails(File::kLicence, kIoError),
 
       // A file system without hard links: the install succeeds.
       Case::Named("FileSystemWithoutHardLinks").WithoutHardLinks(),
@@ -243,11 +242,11 @@ std::vector<Case> Cases() {
       Case::Named("WithoutHardLinksReplacingTheModelFails")
           .WithoutHardLinks()
           .FailsCall("rename", 1)
-          .Fails(File::kModel, "Input/output error", ""),
+          .Fails(File::kModel, kIoError),
       Case::Named("WithoutHardLinksReplacingTheLicenceFails")
           .WithoutHardLinks()
           .FailsCall("rename", 2)
-          .Fails(File::kLicence, "Input/output error", ""),
+          .Fails(File::kLicence, kIoError),
 
       // A virus scanner or the indexer keeps the model in use for a moment: the
       // program waits it out.

@@ -66,6 +66,10 @@ inline constexpr Words kNoPath = {"The system cannot find the path specified.",
                                   "Path not found."};
 inline constexpr Words kDenied = {"Access is denied.", "Access denied."};
 inline constexpr Words kDiskFull = {"There is not enough space on the disk.", "Disk full."};
+inline constexpr Words kIoError = {"Input/output error", "I/O device error."};
+// A file system mounted read-only: natively Windows' words for a
+// write-protected disk; Wine words the refusal as a denial.
+inline constexpr Words kWriteProtected = {"The media is write protected.", "Access denied."};
 // The lines, each ended as the program under test ends it.
 std::string ErrorLines(const std::vector<Failure>& failures);
 

@@ -55,12 +55,10 @@ struct InstallCase {
     prepare = std::move(change);
     return Me();
   }
-  Self& Fails(File file, std::string native, std::string wine) {
-    return FailsOn(Shown(file), std::move(native), std::move(wine));
-  }
+  Self& Fails(File file, Words words) { return FailsOn(Shown(file), words); }
   // A failure said of a file named as the command line names it.
-  Self& FailsOn(std::string shown, std::string native, std::string wine) {
-    failures.push_back({std::move(shown), std::move(native), std::move(wine)});
+  Self& FailsOn(std::string shown, Words words) {
+    failures.push_back({std::move(shown), words.native, words.wine});
     return Me();
   }
   // What the vehicle's files held before the install, where not their own.
@@ -110,18 +108,15 @@ std::vector<Case> FileSystemCases() {
             fs::remove(game.design(Variant::kZivil, ".mox"));
             return std::string();
           })
-          .FailsOn(kZivilModelSource, "The system cannot find the file specified.",
-                   "File not found."),
+          .FailsOn(kZivilModelSource, kNoFile),
       // The program is not in the add-on's folder.
       Case::Named("FilesFolderMissing")
           .Prepare([](GameFolder& game) {
             fs::remove_all(game.addon() / "files");
             return std::string();
           })
-          .FailsOn(kZivilModelSource, "The system cannot find the path specified.",
-                   "Path not found.")
-          .FailsOn(kZivilLicenceSource, "The system cannot find the path specified.",
-                   "Path not found."),
+          .FailsOn(kZivilModelSource, kNoPath)
+          .FailsOn(kZivilLicenceSource, kNoPath),
       // A folder where the model should be: the model is refused, the
       // folder stays, and the licence stays as it was.
       Case::Named("FolderInTheModelsPlace")
@@ -130,7 +125,7 @@ std::vector<Case> FileSystemCases() {
             fs::create_directory(game.model());
             return std::string();
           })
-          .Fails(File::kModel, "Access is denied.", "Access denied.")
+          .Fails(File::kModel, kDenied)
           .Before(Content::kFolder, Content::kOld),
       // The licence's folder is missing: the licence is refused, and the
       // model stays as it was.
@@ -139,8 +134,7 @@ std::vector<Case> FileSystemCases() {
             fs::remove_all(game.licence().parent_path());
             return std::string();
           })
-          .Fails(File::kLicence, "The system cannot find the path specified.",
-                 "Path not found.")
+          .Fails(File::kLicence, kNoPath)
           .Before(Content::kOld, Content::kAbsent),
 
       // A model without its owner's write permission (on NTFS, with the
@@ -152,7 +146,7 @@ std::vector<Case> FileSystemCases() {
             RemoveWritePermission(game.model());
             return std::string();
           })
-          .Fails(File::kModel, "Access is denied.", "Access denied."),
+          .Fails(File::kModel, kDenied),
       // A read-only licence: it is refused, and the model stays as it was.
       Case::Named("ReadOnlyLicence")
           .Need(Needs::kReadOnlyFiles)
@@ -160,7 +154,7 @@ std::vector<Case> FileSystemCases() {
             RemoveWritePermission(game.licence());
             return std::string();
           })
-          .Fails(File::kLicence, "Access is denied.", "Access denied."),
+          .Fails(File::kLicence, kDenied),
 
       // A mod manager's stored file stays as it was.
       Case::Named("HardLinkedModel")
