@@ -53,10 +53,8 @@ bool Expresses(const FileSystemTraits& traits, Needs needs) {
 }
 
 // Besides what every case has (support/install_cases.h), what whole
-// installs and names in other case need. Of tests/safety_test.cpp's own
-// cases none runs here: not a full disk (a reflink copy on btrfs and XFS
-// takes no room), nor faults made by a preloaded library or by a Windows
-// program keeping a file open.
+// installs and names in other case need. tests/safety_test.cpp's own cases
+// do not run here.
 struct Row : InstallCase<Row> {
   // The installed design's model and licence are this many and a quarter as
   // many bytes of every value, rather than a line of text.

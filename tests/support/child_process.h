@@ -61,8 +61,8 @@ ChildResult RunChild(const ChildLaunch& launch);
 
 // Whether a run ended with the dynamic loader's own failure as the process
 // ended: status 127 and the loader's complaint about its list of objects
-// (dl-fini.c) on standard error. Wine's loader does so now and then once
-// the program has done all its work.
+// (dl-fini.c) on standard error. The `wine` process's loader does so now
+// and then once the program has done all its work.
 bool LoaderFailedAtExit(const ChildResult& result);
 // How many of this process's runs so far ended so.
 int LoaderFailuresAtExit();

@@ -54,8 +54,9 @@ struct Failure {
   std::string native_words;
   std::string wine_words;
 };
-// The system's words for a file that cannot be copied: natively the Windows
-// command interpreter's, under Wine those of Wine's system messages.
+// The system's words for a file that cannot be copied: natively the
+// program's (platform/errors_posix.cpp), under Wine those of Wine's system
+// messages.
 struct Words {
   const char* native;
   const char* wine;

@@ -21,10 +21,11 @@ bool UnderWine();
 bool TakeTarget(int argc, char** argv);
 
 // Runs the test program's tests; `args` is its whole command line. Under
-// Wine, a test that failed where a run ended with Wine's loader failing at
-// exit (LoaderFailedAtExit) runs once more, alone in a new process of this
-// program, and says so on standard output; it passes only if that run
-// passes. A failure with no such run is final. Returns the exit status.
+// Wine, when every failed test had a run end with the loader failing at
+// exit (LoaderFailedAtExit) and nothing failed outside a test, each of them
+// runs once more, alone in a new process of this program, and says so on
+// standard output; it passes only if that run passes. Otherwise every
+// failure is final. Returns the exit status.
 int RunTests(const std::vector<std::string>& args);
 
 // A run of the program in the add-on folder of `game`, with the recording
